@@ -1,0 +1,52 @@
+# The two commands of this project: `make run` and `make test`.
+# Everything else here is a step they are made of, usable on its own.
+
+SHELL := /bin/bash
+NATIVE := build/native
+SANITIZE := build/native-sanitize
+WIN := build/win
+WIN32 := build/win32
+CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
+MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
+
+.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win clean
+
+test: setup
+	@$(MAKE) --no-print-directory test-native test-sanitize test-win win32
+	@echo "make test: every build and test passed"
+
+run: setup native
+	@scripts/run $(NATIVE)
+
+setup:
+	@scripts/setup
+
+native:
+	@$(CONFIGURE) -S . -B $(NATIVE) >/dev/null
+	@cmake --build $(NATIVE)
+
+sanitize:
+	@$(CONFIGURE) -S . -B $(SANITIZE) -DTTX_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(SANITIZE)
+
+win:
+	@$(CONFIGURE) $(MINGW64) -S . -B $(WIN) >/dev/null
+	@cmake --build $(WIN)
+
+# The original platform was 32-bit: everything must still compile for it.
+win32:
+	@$(CONFIGURE) $(MINGW32) -S . -B $(WIN32) >/dev/null
+	@cmake --build $(WIN32)
+
+test-native: native
+	@ctest --test-dir $(NATIVE) --output-on-failure --no-tests=error -j2
+
+test-sanitize: sanitize
+	@ctest --test-dir $(SANITIZE) --output-on-failure --no-tests=error -j2
+
+test-win: win
+	@scripts/test-win $(WIN)
+
+clean:
+	rm -rf build

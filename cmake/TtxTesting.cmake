@@ -1,0 +1,46 @@
+# Test registration for both builds.  Native tests run directly; Windows tests
+# run through CMAKE_CROSSCOMPILING_EMULATOR (scripts/wine-exec), which needs
+# the Wine prefix that scripts/test-win prepares for the run.
+
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "googletest sources (Debian's googletest package)")
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+if(WIN32)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+endif()
+add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# Real recordings live beside the project (../shared/data); tests skip when absent.
+get_filename_component(TTX_SHARED_DATA ${CMAKE_SOURCE_DIR}/../shared/data ABSOLUTE)
+if(WIN32)
+  # Wine maps the Unix root to drive Z:.
+  set(TTX_TEST_DATA_DIR "Z:${TTX_SHARED_DATA}")
+  set(TTX_TEST_BIN_DIR "Z:${CMAKE_BINARY_DIR}")
+else()
+  set(TTX_TEST_DATA_DIR "${TTX_SHARED_DATA}")
+  set(TTX_TEST_BIN_DIR "${CMAKE_BINARY_DIR}")
+endif()
+
+# ttx_add_gtest(name SOURCES ... [LIBS ...] [DISPLAY] [LABELS ...])
+# One executable, one CTest entry.  DISPLAY marks a Windows test that creates
+# windows: the harness runs it under Xvfb.
+function(ttx_add_gtest name)
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ttx_testsupport GTest::gmock GTest::gtest_main)
+  ttx_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set(labels ${T_LABELS})
+  if(WIN32)
+    list(APPEND labels wine)
+  else()
+    list(APPEND labels native)
+  endif()
+  set(env "TTX_TEST_DATA_DIR=${TTX_TEST_DATA_DIR}" "TTX_TEST_BIN_DIR=${TTX_TEST_BIN_DIR}")
+  if(T_DISPLAY)
+    list(APPEND env "TTX_NEEDS_DISPLAY=1")
+    list(APPEND labels display)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
+endfunction()
