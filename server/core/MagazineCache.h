@@ -1,0 +1,40 @@
+// One magazine of a station's cache: its pages by page number.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "PageCache.h"
+#include "PageRecord.h"
+
+namespace ttx {
+
+class CMagazineCache {
+ public:
+  // The page `page`, created (growing the page array) when absent.  MAY throw
+  // std::bad_alloc, before anything has changed.
+  CPageCache& PageForWrite(uint8_t page);
+
+  // The page `page`, or null when it is not cached.
+  CPageCache* FindPage(int page);
+  const CPageCache* FindPage(int page) const;
+
+  // Stores a completed page as subpage `index` of page `page` (see
+  // CPageCache::AddSubPage).  MAY throw std::bad_alloc, before anything has
+  // changed.
+  SubPageStored AddSubPage(uint8_t page, uint8_t index, const PageRecord& received,
+                           bool ignoreUpdate) {
+    return PageForWrite(page).AddSubPage(index, received, ignoreUpdate);
+  }
+
+  // 16 rows that nothing writes (always zero): the cache file carries them.
+  using ReservedRows = uint8_t[16][kPacketSize];
+  const ReservedRows& Reserved() const { return m_reservedRows; }
+
+ private:
+  std::vector<std::unique_ptr<CPageCache>> m_pages;
+  ReservedRows m_reservedRows = {};
+};
+
+}  // namespace ttx
