@@ -19,7 +19,7 @@
 
 namespace {
 
-using ttxtest::HeaderSpec;
+using ttxtest::HeaderFields;
 using ttxtest::Packet;
 
 class TeletextServerTest : public testing::Test {
@@ -51,7 +51,7 @@ class TeletextServerTest : public testing::Test {
 
   // A page of magazine 1, ended by a time-filling header.
   void TransmitPage(int page, int subcode, const char* row1) {
-    HeaderSpec spec;
+    HeaderFields spec;
     spec.page = page;
     spec.subcode = subcode;
     std::vector<Packet> packets = ttxtest::PagePackets(spec, {{1, row1}});
@@ -154,7 +154,7 @@ TEST_F(TeletextServerTest, NotifyInterfaceIdentity) {
 }
 
 TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
-  HeaderSpec spec;
+  HeaderFields spec;
   spec.page = 0x60;
   Deliver(ttxtest::PagePackets(spec, {{1, "LOST"}}));
   Deliver({ttxtest::DisplayRow(1, 2, "IGNORED")}, 20, ST_BUFFER_OVERFLOW);
