@@ -6,11 +6,12 @@ NATIVE := build/native
 SANITIZE := build/native-sanitize
 WIN := build/win
 WIN32 := build/win32
+BENCH := build/bench
 CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
-.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win clean
+.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win bench clean
 
 test: setup
 	@$(MAKE) --no-print-directory test-native test-sanitize test-win win32
@@ -47,6 +48,12 @@ test-sanitize: sanitize
 
 test-win: win
 	@scripts/test-win $(WIN)
+
+# Native release build of the benchmarks, run with the ratios to libzvbi.
+bench: setup
+	@cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DTTX_BENCH=ON -S . -B $(BENCH) >/dev/null
+	@cmake --build $(BENCH) --target benchmarks
+	@scripts/bench $(BENCH)
 
 clean:
 	rm -rf build

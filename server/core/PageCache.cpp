@@ -9,8 +9,9 @@ namespace ttx {
 SubPageStored CPageCache::AddSubPage(uint8_t index, const PageRecord& received, bool ignoreUpdate) {
   SubPageStored stored;
   const size_t slots = m_subPages.size();
-  // A slot below the lowest index ever created is empty, except after a
-  // cache file gave an inconsistent lowest index: a fresh object replaces it.
+  // A slot below the lowest index ever created is empty, except when a page
+  // read from a cache file carried an inconsistent lowest index: a fresh
+  // object then replaces what is there.
   if (index < m_lowestIndex || index >= slots || !m_subPages[index]) {
     auto created = std::make_unique<CSubPageCache>();
     if (index >= slots) m_subPages.resize(index + 1u);
@@ -43,18 +44,20 @@ const CSubPageCache* CPageCache::Find(uint8_t& subPage, int32_t revBias) const {
   const int slots = SlotCount();
   const int wanted = subPage;
   if (slots == 0) return nullptr;
-  if (const CSubPageCache* exact = SubPage(wanted)) return exact;
+  // Only slots below the count taken as a byte take part.
+  auto slot = [&](int index) { return index < slots ? SubPage(index) : nullptr; };
+  if (const CSubPageCache* exact = slot(wanted)) return exact;
   if (revBias == -1) return nullptr;
 
   auto tryIndex = [&](int index) {
     subPage = static_cast<uint8_t>(index);
-    return SubPage(index);
+    return slot(index);
   };
   if (revBias == 0) {
     for (uint8_t i = static_cast<uint8_t>(wanted + 1); i < slots; ++i) {
       if (const CSubPageCache* found = tryIndex(i)) return found;
     }
-    subPage = 0;
+    subPage = 0;  // the wrap leaves 0 even when nothing below subPage is tried
     for (int i = 0; i < wanted && i < slots; ++i) {
       if (const CSubPageCache* found = tryIndex(i)) return found;
     }

@@ -14,6 +14,11 @@
 // not received keep what the wipe left.  The data rows (X/26-X/28) always
 // follow the latest transmission, empty rows included, since their Hamming
 // coding carries no parity to merge by.
+//
+// An update merges header bytes 2-41 only, keeping the stored address bytes;
+// a subpage that has no header yet (its first transmission is an update)
+// takes the received header whole, since merging into the cleared header
+// would leave address bytes 0 and the page would read as having no header.
 #include "SubPageCache.h"
 
 #include <cstring>
@@ -39,8 +44,10 @@ void CSubPageCache::Store(const PageRecord& received, bool ignoreUpdate) {
   const bool subtitle = HeaderHasControl(header, Control::C6);
   const bool update = HeaderHasControl(header, Control::C8);
 
-  if (!subtitle && update) {
+  if (!subtitle && update && !IsRowEmpty(page.Header)) {
     MergeParityGoodBytes(page.Header, header);
+  } else if (!subtitle && update) {
+    std::memcpy(page.Header, header, kPacketSize);
   } else {
     const bool wipe = subtitle ? (!update || HeaderHasControl(header, Control::C4))
                                : !ignoreUpdate;

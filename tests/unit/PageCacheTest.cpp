@@ -207,6 +207,18 @@ TEST_F(EngineTest, TransmissionWithC8SetMergesParityGoodBytes) {
   EXPECT_EQ(RowText(page->Display[2]), Padded("NEW 3"));
 }
 
+TEST_F(EngineTest, FirstTransmissionAsAnUpdateTakesTheHeaderWhole) {
+  const Packet header = Header({.magazine = 0, .page = 0xF0, .subcode = 0x0003, .c8 = true, .text = "UPDATE"});
+  Send({header, DisplayRow(0, 1, "ROW"), TimeFiller(0)});
+
+  const auto page = Retrieve(0, 0xF0, 2);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(IsRowEmpty(page->Header));
+  EXPECT_EQ(0, std::memcmp(page->Header, header.data(), kPacketSize));
+  EXPECT_EQ(PacketMagazine(page->Header), 0);
+  EXPECT_EQ(HeaderPageNumber(page->Header), 0xF0);
+}
+
 class DataRowsFollowLatest : public EngineTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(DataRowsFollowLatest, WhateverC8Says) {

@@ -43,8 +43,8 @@ std::vector<Packet> ReadT42(const std::string& path) {
 // otherwise) and it has a display row 1-24.  Per page it keeps a map of
 // subpages: a transmission below the index stored last deletes every index
 // above that one; a wiping transmission (C6: C4 or no C8; otherwise no C8)
-// forgets the rows; an update (C8 without C6) takes header bytes 2-41 only,
-// any other transmission the whole header; present rows overwrite (clean
+// forgets the rows; an update (C8 without C6) takes header bytes 2-41 only
+// once the subpage has a header, any other transmission the whole header; present rows overwrite (clean
 // data merges as a copy) and the data rows are the latest ones.
 
 struct Transmission {
@@ -134,7 +134,8 @@ ServiceModel BuildModel(const std::vector<Packet>& packets) {
     }
     SubPageModel& sub = page.subPages[t.index];
     if (t.wipes) sub.displayRows.clear();
-    const int first = t.headerUpdate ? 2 : 0;
+    const bool hasHeader = sub.header[0] != 0 || sub.header[1] != 0;
+    const int first = t.headerUpdate && hasHeader ? 2 : 0;
     std::copy(t.header.begin() + first, t.header.end(), sub.header.begin() + first);
     for (const auto& [row, p] : t.displayRows) sub.displayRows[row] = p;
     sub.dataRows = t.dataRows;
