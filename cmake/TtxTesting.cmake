@@ -43,4 +43,8 @@ function(ttx_add_gtest name)
     list(APPEND labels display)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
+  if(WIN32)
+    # Wine reports a crashed program on its console but may still exit 0.
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "wine: Unhandled|Unhandled exception:")
+  endif()
 endfunction()

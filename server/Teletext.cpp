@@ -2,9 +2,10 @@
 #include "Teletext.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "DiagLog.h"
-#include "lumiserver.h"
 
 namespace {
 
@@ -26,17 +27,17 @@ bool AddRefIfAlive(std::atomic<ULONG>& refs) {
   return false;
 }
 
-ttx::EngineHooks MakeHooks() {
-  ttx::EngineHooks hooks;
-  hooks.log = [](const char* line) { QorLog("%s", line); };
-  return hooks;
-}
-
 }  // namespace
 
-CTeletext::CTeletext() : m_engine(m_notifications, MakeHooks()) {}
+CTeletext::CTeletext()
+    : m_engine(m_notifications, ttx::EngineHooks{[](const char* line) { QorLog("%s", line); },
+                                                 [this] { m_registrations.StationReload(); }}) {}
 
-CTeletext::~CTeletext() { m_notifications.Stop(); }
+CTeletext::~CTeletext() {
+  if (ComPtr<IWorldStandardTeletext> source = Source()) source->Unadvise();
+  m_notifications.Stop();
+  StopCache();
+}
 
 HRESULT CTeletext::Acquire(CTeletext** engine) {
   if (!engine) return E_POINTER;
@@ -61,8 +62,13 @@ HRESULT CTeletext::Acquire(CTeletext** engine) {
 STDMETHODIMP CTeletext::QueryInterface(REFIID riid, void** ppv) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IWorldStandardTeletextNotify) return E_NOINTERFACE;
-  *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
+  if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletextNotify) {
+    *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
+  } else if (riid == IID_ITvTunerNotify) {
+    *ppv = static_cast<ITvTunerNotify*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
   AddRef();
   return S_OK;
 }
@@ -88,40 +94,116 @@ STDMETHODIMP CTeletext::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus S
   return S_OK;
 }
 
-void CTeletext::HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t /*lParam*/) {
-  switch (event) {
-    case ttx::EngineEvent::PageChanged:
-    case ttx::EngineEvent::SubPageChanged:
-    case ttx::EngineEvent::NumSubPagesChanged:
-      DeliverPageEvent(event, wParam);
-      break;
-    default:
-      // Header, service-data, special-page and station events have no
-      // registrations to reach yet.
-      break;
+// ---- Caching --------------------------------------------------------------------
+
+HRESULT CTeletext::StartCache(IUnknown* source, IUnknown* tuner) {
+  if (!source || !tuner) return E_POINTER;
+  ComPtr<IWorldStandardTeletext> newSource;
+  ComPtr<ITvTuner> newTuner;
+  HRESULT hr = source->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(newSource.Receive()));
+  if (FAILED(hr)) return hr;
+  hr = tuner->QueryInterface(IID_ITvTuner, reinterpret_cast<void**>(newTuner.Receive()));
+  if (FAILED(hr)) return hr;
+
+  if (Source() || Tuner()) StopCache();
+  {
+    std::lock_guard<std::mutex> guard(m_attachLock);
+    m_source = newSource;
+    m_tuner = newTuner;
   }
+  DWORD cookie = 0;
+  newTuner->Advise(static_cast<ITvTunerNotify*>(this), &cookie);
+  {
+    std::lock_guard<std::mutex> guard(m_attachLock);
+    m_tunerCookie = cookie;
+  }
+  RefreshStations();
+  m_engine.ResetAssembly();
+  newSource->Advise(static_cast<IWorldStandardTeletextNotify*>(this));
+  return S_OK;
 }
 
-void CTeletext::DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam) {
-  const ttx::PackedPageKey key = ttx::UnpackPageKey(wParam);
-  std::lock_guard<std::mutex> guard(m_pageSinkLock);
-  try {
-    if (event == ttx::EngineEvent::SubPageChanged) {
-      m_engine.CopySubPageSinks(key.station, key.magazine, key.page, key.subPage, m_sinkScratch);
-    } else {
-      m_engine.CopyPageSinks(key.station, key.magazine, key.page, m_sinkScratch);
-    }
-  } catch (const std::bad_alloc&) {
-    return;  // the event is lost, as a failed post would be
+void CTeletext::StopCache() {
+  ComPtr<IWorldStandardTeletext> source;
+  ComPtr<ITvTuner> tuner;
+  DWORD cookie = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_attachLock);
+    source = m_source;
+    tuner = m_tuner;
+    cookie = m_tunerCookie;
+    m_source.Release();
+    m_tuner.Release();
   }
-  // The references stay valid while the page sink lock is held: a sink
-  // leaves the lists only through UnAdvisePage, which takes this lock.
-  for (ttx::SinkRef ref : m_sinkScratch) {
-    IPageAdvise* sink = static_cast<IPageAdvise*>(ref);
-    switch (event) {
-      case ttx::EngineEvent::PageChanged: sink->PageChanged(key.subPage); break;
-      case ttx::EngineEvent::NumSubPagesChanged: sink->NumSubPagesChanged(); break;
-      default: sink->SubPageChanged(); break;
+  if (source) source->Unadvise();
+  if (tuner) tuner->Unadvise(cookie);
+}
+
+ComPtr<ITvTuner> CTeletext::Tuner() {
+  std::lock_guard<std::mutex> guard(m_attachLock);
+  return m_tuner;
+}
+
+ComPtr<IWorldStandardTeletext> CTeletext::Source() {
+  std::lock_guard<std::mutex> guard(m_attachLock);
+  return m_source;
+}
+
+// ---- Stations -------------------------------------------------------------------
+
+bool CTeletext::RefreshStations() {
+  const ComPtr<ITvTuner> tuner = Tuner();
+  if (!tuner) return false;
+  short count = 0;
+  tuner->GetNumStations(&count);
+  std::vector<std::string> names;
+  for (short i = 0; i < count; ++i) {
+    BSTR name = nullptr;
+    tuner->GetStationName(i, &name);
+    try {
+      names.push_back(ToCodePage(name));
+    } catch (const std::bad_alloc&) {
+      SysFreeString(name);
+      break;
     }
+    SysFreeString(name);
   }
+  m_stations.Replace(count, std::move(names));
+  short current = -1;
+  if (SUCCEEDED(tuner->GetStation(&current))) m_engine.SetCurrentStation(current);
+  return true;
+}
+
+STDMETHODIMP CTeletext::StationListChanged() noexcept { return RefreshStations() ? S_FALSE : S_OK; }
+
+STDMETHODIMP CTeletext::QueryStationChange(LONG, short Station, BOOL* pfAllow) noexcept {
+  const bool allow = m_registrations.QueryStationChange(Station);
+  if (pfAllow) *pfAllow = allow ? TRUE : FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP CTeletext::StationChanging(LONG, LONG) noexcept {
+  if (ComPtr<IWorldStandardTeletext> source = Source()) source->Unadvise();
+  return S_OK;
+}
+
+STDMETHODIMP CTeletext::StationChanged(LONG, short Station) noexcept {
+  m_registrations.StationChanged(Station);
+  m_engine.SetCurrentStation(Station);
+  m_engine.ResetAssembly();
+  // A source still connected refuses the second Advise; that is tolerated.
+  if (ComPtr<IWorldStandardTeletext> source = Source()) {
+    source->Advise(static_cast<IWorldStandardTeletextNotify*>(this));
+  }
+  return S_OK;
+}
+
+// ---- Notification thread --------------------------------------------------------
+
+void CTeletext::HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) {
+  if (event == ttx::EngineEvent::AsyncChannelChange) {
+    if (ComPtr<ITvTuner> tuner = Tuner()) tuner->SetStation(ttx::UnpackRequestedStation(wParam));
+    return;
+  }
+  m_registrations.Deliver(event, wParam, lParam);
 }

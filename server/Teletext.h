@@ -1,23 +1,28 @@
 // CTeletext: the server's engine as a COM object, one per process, shared by
 // every server object.
 //
-// It is the packet source's consumer (IWorldStandardTeletextNotify), owns the
-// portable engine with its assembly and cache locks, and runs the
-// notification thread that makes every page callback.  Free-threaded: its
-// methods run on the packet source's thread and on client threads.
+// It is the packet source's consumer (IWorldStandardTeletextNotify) and the
+// tuner's (ITvTunerNotify); it owns the portable engine with its assembly and
+// cache locks, the advise registrations, the station list, and the
+// notification thread that makes every page, header, service-data and
+// special callback.  Free-threaded: its methods run on the packet source's
+// thread, the tuner's thread and client threads.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <mutex>
-#include <vector>
 
+#include "AdviseRegistrations.h"
+#include "ComPtr.h"
 #include "NotificationThread.h"
+#include "StationList.h"
 #include "TeletextEngine.h"
+#include "TvTuner.h"
 #include "lumivbi.h"
 
-class CTeletext final : public IWorldStandardTeletextNotify, private INotificationHandler {
+class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNotify, private INotificationHandler {
  public:
   // The process's engine with a new reference for the caller, created (with
   // its notification thread) when there is none.  Creation and the last
@@ -32,7 +37,21 @@ class CTeletext final : public IWorldStandardTeletextNotify, private INotificati
   // IWorldStandardTeletextNotify: always S_OK.
   STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
 
+  // ITvTunerNotify
+  STDMETHODIMP StationListChanged() noexcept override;
+  STDMETHODIMP QueryStationChange(LONG Reserved, short Station, BOOL* pfAllow) noexcept override;
+  STDMETHODIMP StationChanging(LONG Reserved1, LONG Reserved2) noexcept override;
+  STDMETHODIMP StationChanged(LONG Reserved, short Station) noexcept override;
+
+  // Caching on a packet source and a tuner.  StartCache stops a running
+  // cache first; StopCache keeps the cache, names and registrations.  The
+  // caller issues both from one controlling thread.
+  HRESULT StartCache(IUnknown* source, IUnknown* tuner);
+  void StopCache();
+
   ttx::TeletextEngine& Engine() { return m_engine; }
+  CAdviseRegistrations& Registrations() { return m_registrations; }
+  const CStationList& Stations() const { return m_stations; }
 
  private:
   CTeletext();
@@ -40,14 +59,21 @@ class CTeletext final : public IWorldStandardTeletextNotify, private INotificati
 
   // INotificationHandler, on the notification thread.
   void HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) override;
-  void DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam);
+
+  // Re-reads count, names and current station from the tuner; false when no
+  // tuner is attached.
+  bool RefreshStations();
+  ComPtr<ITvTuner> Tuner();
+  ComPtr<IWorldStandardTeletext> Source();
 
   std::atomic<ULONG> m_refs{1};
   CNotificationThread m_notifications{*this};
   ttx::TeletextEngine m_engine;
+  CAdviseRegistrations m_registrations{m_engine};
+  CStationList m_stations;
 
-  // Taken before the engine's locks by whoever touches the cache's page sink
-  // lists and held by the notification thread while it calls page sinks.
-  std::mutex m_pageSinkLock;
-  std::vector<ttx::SinkRef> m_sinkScratch;  // notification thread only
+  std::mutex m_attachLock;  // guards the three below
+  ComPtr<IWorldStandardTeletext> m_source;
+  ComPtr<ITvTuner> m_tuner;
+  DWORD m_tunerCookie = 0;
 };

@@ -114,35 +114,72 @@ STDMETHODIMP CTeletextServer::SetStation(short Station) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP CTeletextServer::GetNumStations(short*) noexcept { return NotYetImplemented("GetNumStations"); }
-STDMETHODIMP CTeletextServer::GetStationName(short, BSTR*) noexcept { return NotYetImplemented("GetStationName"); }
-
-// ---- Registrations, search, caching --------------------------------------------
-
-STDMETHODIMP CTeletextServer::AdvisePage(short, BYTE, BYTE, BYTE, DWORD*, IUnknown*) noexcept {
-  return NotYetImplemented("AdvisePage");
+STDMETHODIMP CTeletextServer::GetNumStations(short* pNumStations) noexcept {
+  if (!pNumStations) return E_POINTER;
+  *pNumStations = m_engine->Stations().Count();
+  return S_OK;
 }
-STDMETHODIMP CTeletextServer::UnAdvisePage(DWORD*) noexcept { return NotYetImplemented("UnAdvisePage"); }
-STDMETHODIMP CTeletextServer::AdviseHeader(short, BYTE, DWORD*, IUnknown*) noexcept {
-  return NotYetImplemented("AdviseHeader");
+
+STDMETHODIMP CTeletextServer::GetStationName(short Station, BSTR* p) noexcept {
+  if (!p) return E_POINTER;
+  *p = m_engine->Stations().Name(Station);
+  return *p ? S_OK : E_OUTOFMEMORY;
 }
-STDMETHODIMP CTeletextServer::UnAdviseHeader(DWORD*) noexcept { return NotYetImplemented("UnAdviseHeader"); }
-STDMETHODIMP CTeletextServer::AdviseStation(DWORD*, IUnknown*) noexcept { return NotYetImplemented("AdviseStation"); }
-STDMETHODIMP CTeletextServer::UnAdviseStation(DWORD*) noexcept { return NotYetImplemented("UnAdviseStation"); }
+
+// ---- Registrations ---------------------------------------------------------------
+
+STDMETHODIMP CTeletextServer::AdvisePage(short Channel, BYTE Magazine, BYTE Page, BYTE SubPage,
+                                         DWORD* pdwConnection, IUnknown* pUnk) noexcept {
+  return m_engine->Registrations().AdvisePage(Channel, Magazine, Page, SubPage, pdwConnection, pUnk);
+}
+STDMETHODIMP CTeletextServer::UnAdvisePage(DWORD* pdwConnection) noexcept {
+  return m_engine->Registrations().UnAdvisePage(pdwConnection);
+}
+STDMETHODIMP CTeletextServer::AdviseHeader(short Channel, BYTE Magazine, DWORD* pdwConnection,
+                                           IUnknown* pUnk) noexcept {
+  return m_engine->Registrations().AdviseHeader(Channel, Magazine, pdwConnection, pUnk);
+}
+STDMETHODIMP CTeletextServer::UnAdviseHeader(DWORD* pdwConnection) noexcept {
+  return m_engine->Registrations().UnAdviseHeader(pdwConnection);
+}
+STDMETHODIMP CTeletextServer::AdviseStation(DWORD* pdwConnection, IUnknown* pUnk) noexcept {
+  return m_engine->Registrations().AdviseStation(pdwConnection, pUnk);
+}
+STDMETHODIMP CTeletextServer::UnAdviseStation(DWORD* pdwConnection) noexcept {
+  return m_engine->Registrations().UnAdviseStation(pdwConnection);
+}
+STDMETHODIMP CTeletextServer::AdviseServiceData(short Channel, BYTE Magazine, BYTE Packet, BYTE DesCode,
+                                                DWORD* pdwConnection, IUnknown* pUnk) noexcept {
+  return m_engine->Registrations().AdviseServiceData(Channel, Magazine, Packet, DesCode, pdwConnection, pUnk);
+}
+STDMETHODIMP CTeletextServer::UnAdviseServiceData(DWORD* pdwConnection) noexcept {
+  return m_engine->Registrations().UnAdviseServiceData(pdwConnection);
+}
+STDMETHODIMP CTeletextServer::AdviseSpecial(short Channel, _SpecialAdvise Flags, DWORD* pdwConnection,
+                                            IUnknown* pUnk) noexcept {
+  return m_engine->Registrations().AdviseSpecial(Channel, static_cast<DWORD>(Flags), pdwConnection, pUnk);
+}
+STDMETHODIMP CTeletextServer::UnAdviseSpecial(DWORD* pdwConnection) noexcept {
+  return m_engine->Registrations().UnAdviseSpecial(pdwConnection);
+}
+
+// ---- Caching ----------------------------------------------------------------------
+
+STDMETHODIMP CTeletextServer::StartCache(IUnknown* pWorldStandardTeletext, IUnknown* pTvTuner) noexcept {
+  return m_engine->StartCache(pWorldStandardTeletext, pTvTuner);
+}
+
+STDMETHODIMP CTeletextServer::StopCache() noexcept {
+  m_engine->StopCache();
+  return S_OK;
+}
+
+// ---- Not built yet ------------------------------------------------------------------
+
 STDMETHODIMP CTeletextServer::StartTeletextSearch(BSTR, LONG, LONG, LONG, DWORD*, IUnknown*, LONG) noexcept {
   return NotYetImplemented("StartTeletextSearch");
 }
 STDMETHODIMP CTeletextServer::EndTeletextSearch(ULONG) noexcept { return NotYetImplemented("EndTeletextSearch"); }
-STDMETHODIMP CTeletextServer::StopCache() noexcept { return NotYetImplemented("StopCache"); }
-STDMETHODIMP CTeletextServer::StartCache(IUnknown*, IUnknown*) noexcept { return NotYetImplemented("StartCache"); }
-STDMETHODIMP CTeletextServer::AdviseServiceData(short, BYTE, BYTE, BYTE, DWORD*, IUnknown*) noexcept {
-  return NotYetImplemented("AdviseServiceData");
-}
-STDMETHODIMP CTeletextServer::UnAdviseServiceData(DWORD*) noexcept { return NotYetImplemented("UnAdviseServiceData"); }
 STDMETHODIMP CTeletextServer::RegisterSurrogate(BSTR, BSTR, LONG) noexcept {
   return NotYetImplemented("RegisterSurrogate");
 }
-STDMETHODIMP CTeletextServer::AdviseSpecial(short, _SpecialAdvise, DWORD*, IUnknown*) noexcept {
-  return NotYetImplemented("AdviseSpecial");
-}
-STDMETHODIMP CTeletextServer::UnAdviseSpecial(DWORD*) noexcept { return NotYetImplemented("UnAdviseSpecial"); }

@@ -1,0 +1,485 @@
+// Advise registrations, notification delivery and stations through
+// ITeletextServer, in process under Wine, with real COM objects as sinks,
+// tuner and packet source.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ComPtr.h"
+#include "EngineTestSupport.h"
+#include "TeletextServer.h"
+#include "TvTuner.h"
+
+namespace {
+
+using ttxtest::HeaderFields;
+using ttxtest::Packet;
+
+constexpr DWORD kNone = 0xFFFFFFFF;
+
+// One call a sink received, as text ("PageChanged 1", "HeaderChanged 0").
+class CallLog {
+ public:
+  void Add(const std::string& call) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.push_back(call);
+  }
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_calls;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_calls;
+};
+
+// A sink for every advise interface, recording its calls; QueryStationChange
+// answers `m_answer`.  Its reference count is real so tests can check it.
+class CTestSink final : public IPageAdvise,
+                        public IHeaderAdvise,
+                        public IStationAdvise,
+                        public IServiceDataAdvise,
+                        public ISpecialAdvise {
+ public:
+  explicit CTestSink(HRESULT answer = S_OK) : m_answer(answer) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IPageAdvise) *ppv = static_cast<IPageAdvise*>(this);
+    else if (riid == IID_IHeaderAdvise) *ppv = static_cast<IHeaderAdvise*>(this);
+    else if (riid == IID_IStationAdvise) *ppv = static_cast<IStationAdvise*>(this);
+    else if (riid == IID_IServiceDataAdvise) *ppv = static_cast<IServiceDataAdvise*>(this);
+    else if (riid == IID_ISpecialAdvise) *ppv = static_cast<ISpecialAdvise*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
+
+  STDMETHODIMP PageChanged(BYTE subPage) noexcept override { return Log("PageChanged " + std::to_string(subPage)); }
+  STDMETHODIMP NumSubPagesChanged() noexcept override { return Log("NumSubPagesChanged"); }
+  STDMETHODIMP SubPageChanged() noexcept override { return Log("SubPageChanged"); }
+  STDMETHODIMP HeaderChanged(DWORD cookie) noexcept override { return Log("HeaderChanged " + std::to_string(cookie)); }
+  STDMETHODIMP QueryStationChange(short station) noexcept override {
+    Log("QueryStationChange " + std::to_string(station));
+    return m_answer;
+  }
+  STDMETHODIMP StationChanged(short station) noexcept override { return Log("StationChanged " + std::to_string(station)); }
+  STDMETHODIMP StationReload() noexcept override { return Log("StationReload"); }
+  STDMETHODIMP ServiceDataUpdate(short channel, BYTE magazine, BYTE packet, BYTE desCode) noexcept override {
+    return Log("ServiceDataUpdate " + std::to_string(channel) + " " + std::to_string(magazine) + " " +
+               std::to_string(packet) + " " + std::to_string(desCode));
+  }
+  STDMETHODIMP EPGPage(short, BYTE, BYTE page, BYTE subPage, BYTE, BYTE) noexcept override {
+    return Log("EPGPage " + std::to_string(page) + " " + std::to_string(subPage));
+  }
+  STDMETHODIMP SubtitlePage(short, BYTE, BYTE page, BYTE subPage) noexcept override {
+    return Log("SubtitlePage " + std::to_string(page) + " " + std::to_string(subPage));
+  }
+  STDMETHODIMP NewsflashPage(short, BYTE, BYTE page, BYTE subPage) noexcept override {
+    return Log("NewsflashPage " + std::to_string(page) + " " + std::to_string(subPage));
+  }
+
+  IUnknown* Unknown() { return static_cast<IPageAdvise*>(this); }
+  ULONG Refs() const { return m_refs; }
+  std::vector<std::string> Calls() const { return m_log.Calls(); }
+
+ private:
+  HRESULT Log(const std::string& call) {
+    m_log.Add(call);
+    return S_OK;
+  }
+  std::atomic<ULONG> m_refs{1};
+  HRESULT m_answer;
+  CallLog m_log;
+};
+
+// An object without any sink interface.
+class CPlainObject final : public IUnknown {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    *ppv = riid == IID_IUnknown ? this : nullptr;
+    return *ppv ? S_OK : E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
+};
+
+// A tuner with stations "ONE" .. and a packet source that counts Advise and
+// Unadvise calls.  Both are one object, as the OEM source is.
+class CTestTuner final : public ITvTuner, public IWorldStandardTeletext {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_ITvTuner) *ppv = static_cast<ITvTuner*>(this);
+    else if (riid == IID_IWorldStandardTeletext) *ppv = static_cast<IWorldStandardTeletext*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
+
+  STDMETHODIMP GetStation(short* station) noexcept override {
+    *station = current;
+    return S_OK;
+  }
+  STDMETHODIMP SetStation(short station) noexcept override {
+    requested = station;
+    requestThread = GetCurrentThreadId();
+    return S_OK;
+  }
+  STDMETHODIMP GetNumStations(short* count) noexcept override {
+    *count = static_cast<short>(names.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetStationName(short station, BSTR* name) noexcept override {
+    const std::string& n = names.at(static_cast<size_t>(station));
+    *name = SysAllocStringLen(std::wstring(n.begin(), n.end()).c_str(), static_cast<UINT>(n.size()));
+    return S_OK;
+  }
+  STDMETHODIMP GetStationValue(short, LONG* value) noexcept override {
+    *value = 1;
+    return S_OK;
+  }
+  STDMETHODIMP Advise(ITvTunerNotify* pNotify, DWORD* cookie) noexcept override {
+    notify = pNotify;
+    *cookie = 77;
+    return S_OK;
+  }
+  STDMETHODIMP Unadvise(DWORD cookie) noexcept override {
+    unadvisedCookie = cookie;
+    notify = nullptr;
+    return S_OK;
+  }
+  // IWorldStandardTeletext
+  STDMETHODIMP Advise(IWorldStandardTeletextNotify*) noexcept override {
+    ++sourceAdvises;
+    return S_OK;
+  }
+  STDMETHODIMP Unadvise() noexcept override {
+    ++sourceUnadvises;
+    return S_OK;
+  }
+
+  std::atomic<ULONG> refs{1};
+  std::vector<std::string> names{"ONE", "TWO", "THREE", "FOUR"};
+  short current = 0;
+  std::atomic<short> requested{-100};
+  std::atomic<DWORD> requestThread{0};
+  ITvTunerNotify* notify = nullptr;
+  DWORD unadvisedCookie = 0;
+  int sourceAdvises = 0, sourceUnadvises = 0;
+};
+
+class AdviseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
+    ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
+    m_engine->Engine().SetCurrentStation(0);
+  }
+  void TearDown() override {
+    m_server->StopCache();
+    m_server.Release();
+    m_engine.Release();
+    CoUninitialize();
+  }
+
+  void Deliver(const std::vector<Packet>& packets) {
+    std::vector<BYTE> frame(packets.size() * 42 + 1);
+    for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
+    m_engine->TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
+  }
+  void TransmitPage(int magazine, int page, int subcode, bool c5 = false, bool c6 = false) {
+    HeaderFields h;
+    h.magazine = magazine, h.page = page, h.subcode = subcode, h.c5 = c5, h.c6 = c6;
+    std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, "TEXT"}});
+    packets.push_back(ttxtest::TimeFiller(magazine));
+    Deliver(packets);
+  }
+  // Waits until the notification thread has handled everything posted so
+  // far: a header event of an unused magazine marks the end of the queue.
+  void Drain() {
+    CTestSink marker;
+    DWORD cookie = kNone;
+    ASSERT_EQ(m_server->AdviseHeader(0, 6, &cookie, marker.Unknown()), S_OK);
+    Deliver({ttxtest::TimeFiller(6)});
+    for (int i = 0; i < 500 && marker.Calls().empty(); ++i) Sleep(5);
+    ASSERT_FALSE(marker.Calls().empty()) << "notification thread did not answer";
+    ASSERT_EQ(m_server->UnAdviseHeader(&cookie), S_OK);
+  }
+
+  CTestTuner m_tuner;  // outlives TearDown's StopCache
+  ComPtr<ITeletextServer> m_server;
+  ComPtr<CTeletext> m_engine;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(AdviseTest, HeaderCookiesReuseHolesAndShortenAtTheEnd) {
+  CTestSink a, b, c;
+  DWORD ca = 5, cb = 5, cc = 5;
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &ca, a.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cb, b.Unknown()), S_OK);
+  EXPECT_EQ(ca, 0u);
+  EXPECT_EQ(cb, 1u);
+  EXPECT_EQ(a.Refs(), 2u);
+  ASSERT_EQ(m_server->UnAdviseHeader(&ca), S_OK);
+  EXPECT_EQ(ca, kNone);
+  EXPECT_EQ(a.Refs(), 1u) << "the registration's reference is released";
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cc, c.Unknown()), S_OK);
+  EXPECT_EQ(cc, 0u) << "the hole is reused";
+
+  ASSERT_EQ(m_server->UnAdviseHeader(&cb), S_OK);  // the last entry: the list shortens
+  DWORD again = kNone;
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &again, b.Unknown()), S_OK);
+  EXPECT_EQ(again, 1u);
+
+  DWORD stale = 12345, none = kNone;
+  EXPECT_EQ(m_server->UnAdviseHeader(&stale), S_OK);
+  EXPECT_EQ(stale, 12345u) << "a cookie naming no registration is ignored";
+  EXPECT_EQ(m_server->UnAdviseHeader(&none), S_OK);
+  EXPECT_EQ(m_server->UnAdviseHeader(&again), S_OK);
+  EXPECT_EQ(m_server->UnAdviseHeader(&cc), S_OK);
+  EXPECT_EQ(b.Refs(), 1u);
+  EXPECT_EQ(c.Refs(), 1u);
+}
+
+TEST_F(AdviseTest, HeaderSinksHearTheirMagazineAndSerialHeaders) {
+  CTestSink mag1, mag2;
+  DWORD c1 = kNone, c2 = kNone;
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &c1, mag1.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseHeader(0, 2, &c2, mag2.Unknown()), S_OK);
+  Deliver({ttxtest::TimeFiller(1)});
+  HeaderFields serial;
+  serial.magazine = 3, serial.page = 0x10, serial.c11 = true;
+  Deliver({ttxtest::Header(serial)});
+  Drain();
+  EXPECT_EQ(mag1.Calls(), (Calls{"HeaderChanged 0", "HeaderChanged 0"}));
+  EXPECT_EQ(mag2.Calls(), (Calls{"HeaderChanged 1"})) << "only the serial header";
+  m_server->UnAdviseHeader(&c1);
+  m_server->UnAdviseHeader(&c2);
+}
+
+TEST_F(AdviseTest, AdviseRefusalsLeaveNoConnection) {
+  CTestSink sink;
+  CPlainObject plain;
+  DWORD cookie = 5;
+  EXPECT_EQ(m_server->AdvisePage(-1, 1, 0, 0, &cookie, sink.Unknown()), E_UNEXPECTED);
+  EXPECT_EQ(cookie, kNone);
+  cookie = 5;
+  EXPECT_EQ(m_server->AdvisePage(0, 8, 0, 0, &cookie, sink.Unknown()), E_INVALIDARG) << "magazine 8";
+  EXPECT_EQ(cookie, kNone);
+  cookie = 5;
+  EXPECT_EQ(m_server->AdviseHeader(0, 1, &cookie, &plain), E_NOINTERFACE);
+  EXPECT_EQ(cookie, kNone);
+  cookie = 5;
+  EXPECT_EQ(m_server->AdviseStation(&cookie, nullptr), E_POINTER);
+  EXPECT_EQ(cookie, kNone);
+  EXPECT_EQ(sink.Refs(), 1u);
+}
+
+TEST_F(AdviseTest, PageSinkHearsItsPageButASubpageOnlyIfItExisted) {
+  CTestSink sink;
+  DWORD cookie = kNone;
+  TransmitPage(1, 0x20, 0x0001);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 2, &cookie, sink.Unknown()), S_OK);
+  EXPECT_NE(cookie, kNone);
+  TransmitPage(1, 0x20, 0x0003);  // subpage index 2 arrives after the registration
+  TransmitPage(1, 0x20, 0x0003);
+  Drain();
+  EXPECT_EQ(sink.Calls(), (Calls{"NumSubPagesChanged", "PageChanged 2", "PageChanged 2"}));
+
+  ASSERT_EQ(m_server->UnAdvisePage(&cookie), S_OK);
+  EXPECT_EQ(cookie, kNone);
+  EXPECT_EQ(sink.Refs(), 1u);
+  TransmitPage(1, 0x20, 0x0003);
+  Drain();
+  EXPECT_EQ(sink.Calls().size(), 3u) << "nothing after UnAdvisePage";
+}
+
+TEST_F(AdviseTest, SubPageSinkHearsSubPageChanged) {
+  CTestSink sink;
+  DWORD cookie = kNone;
+  TransmitPage(1, 0x21, 0x0002);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x21, 1, &cookie, sink.Unknown()), S_OK);
+  TransmitPage(1, 0x21, 0x0002);
+  Drain();
+  EXPECT_EQ(sink.Calls(), (Calls{"SubPageChanged", "PageChanged 1"}));
+  m_server->UnAdvisePage(&cookie);
+}
+
+TEST_F(AdviseTest, ClearCacheDropsPageSinksAndAsksForReload) {
+  CTestSink page, station;
+  DWORD pageCookie = kNone, stationCookie = kNone;
+  TransmitPage(1, 0x22, 0);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x22, 0, &pageCookie, page.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseStation(&stationCookie, station.Unknown()), S_OK);
+  ASSERT_EQ(m_server->ClearCache(-1), S_OK);
+  EXPECT_EQ(station.Calls(), (Calls{"StationReload"}));
+  TransmitPage(1, 0x22, 0);
+  Drain();
+  EXPECT_TRUE(page.Calls().empty()) << "the page's sink list went with the station's cache";
+  EXPECT_EQ(page.Refs(), 2u) << "the registration still holds its reference";
+  ASSERT_EQ(m_server->UnAdvisePage(&pageCookie), S_OK);
+  EXPECT_EQ(page.Refs(), 1u);
+  EXPECT_EQ(m_server->ClearCache(42), S_OK);
+  EXPECT_EQ(station.Calls().size(), 1u) << "a station never seen sends nothing";
+  m_server->UnAdviseStation(&stationCookie);
+}
+
+TEST_F(AdviseTest, ServiceDataSinksByStation) {
+  CTestSink any, two;
+  DWORD c1 = kNone, c2 = kNone;
+  ASSERT_EQ(m_server->AdviseServiceData(-1, 1, 30, 5, &c1, any.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseServiceData(2, 1, 30, 5, &c2, two.Unknown()), S_OK);
+  Deliver({ttxtest::ServicePacket(1, 30, 5)});
+  m_engine->Engine().SetCurrentStation(2);
+  Deliver({ttxtest::ServicePacket(1, 30, 5), ttxtest::ServicePacket(1, 30, 6)});
+  m_engine->Engine().SetCurrentStation(0);
+  Drain();
+  EXPECT_EQ(any.Calls(), (Calls{"ServiceDataUpdate 0 1 30 5", "ServiceDataUpdate 2 1 30 5"}));
+  EXPECT_EQ(two.Calls(), (Calls{"ServiceDataUpdate 2 1 30 5"}));
+  m_server->UnAdviseServiceData(&c1);
+  m_server->UnAdviseServiceData(&c2);
+}
+
+TEST_F(AdviseTest, SpecialSinksHearTheKindsTheyAskFor) {
+  CTestSink subtitlesAndNews;
+  DWORD cookie = kNone;
+  ASSERT_EQ(m_server->AdviseSpecial(7, static_cast<_SpecialAdvise>(AS_SUBTITLES | AS_NEWSFLASH), &cookie,
+                                    subtitlesAndNews.Unknown()),
+            S_OK);
+  TransmitPage(1, 0x50, 0x0003, /*c5=*/true);
+  TransmitPage(2, 0x88, 0, false, /*c6=*/true);
+  HeaderFields epg;
+  epg.magazine = 3, epg.page = 0x40;
+  std::vector<Packet> packets = ttxtest::PagePackets(epg, {{1, "GUIDE"}});
+  packets.push_back(ttxtest::TripletPacket(3, 26, 0, {ttxtest::Triplet(5, 6, 0)}));
+  packets.push_back(ttxtest::TimeFiller(3));
+  Deliver(packets);
+  Drain();
+  EXPECT_EQ(subtitlesAndNews.Calls(), (Calls{"NewsflashPage 80 3", "SubtitlePage 136 0"}))
+      << "special sinks hear every station; the EPG page is not asked for";
+  m_server->UnAdviseSpecial(&cookie);
+}
+
+TEST_F(AdviseTest, StationsComeFromTheTuner) {
+  CTestTuner& tuner = m_tuner;
+  tuner.current = 2;
+  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  EXPECT_EQ(tuner.sourceAdvises, 1);
+  ASSERT_NE(tuner.notify, nullptr);
+
+  short count = 0, station = -9;
+  EXPECT_EQ(m_server->GetNumStations(&count), S_OK);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(m_server->GetStation(&station), S_OK);
+  EXPECT_EQ(station, 2);
+  struct NameCase {
+    short station;
+    const wchar_t* name;
+  } names[] = {{-1, L"ONE"}, {0, L"ONE"}, {3, L"FOUR"}, {4, L""}, {-2, L""}};
+  for (const NameCase& n : names) {
+    BSTR name = nullptr;
+    ASSERT_EQ(m_server->GetStationName(n.station, &name), S_OK);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, n.name) << "station " << n.station;
+    SysFreeString(name);
+  }
+
+  tuner.names.push_back("FIVE");
+  EXPECT_EQ(tuner.notify->StationListChanged(), S_FALSE);
+  m_server->GetNumStations(&count);
+  EXPECT_EQ(count, 5);
+
+  m_server->StopCache();
+  EXPECT_EQ(tuner.sourceUnadvises, 1);
+  EXPECT_EQ(tuner.unadvisedCookie, 77u);
+  EXPECT_EQ(tuner.refs.load(), 1u) << "StopCache releases source and tuner";
+  m_server->GetNumStations(&count);
+  EXPECT_EQ(count, 5) << "names and count stay after StopCache";
+}
+
+TEST_F(AdviseTest, SetStationGoesToTheTunerThroughTheNotificationThread) {
+  CTestTuner& tuner = m_tuner;
+  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  EXPECT_EQ(m_server->SetStation(5), S_OK);
+  for (int i = 0; i < 500 && tuner.requested.load() != 5; ++i) Sleep(5);
+  EXPECT_EQ(tuner.requested.load(), 5);
+  EXPECT_NE(tuner.requestThread.load(), GetCurrentThreadId());
+  short station = -9;
+  m_server->GetStation(&station);
+  EXPECT_EQ(station, 0) << "the station changes only when the tuner reports it";
+}
+
+TEST_F(AdviseTest, VetoStopsAtTheFirstObjection) {
+  CTestTuner& tuner = m_tuner;
+  CTestSink yes, no(S_FALSE), later;
+  DWORD c1 = kNone, c2 = kNone, c3 = kNone;
+  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  m_server->AdviseStation(&c1, yes.Unknown());
+  m_server->AdviseStation(&c2, no.Unknown());
+  m_server->AdviseStation(&c3, later.Unknown());
+
+  BOOL allow = TRUE;
+  EXPECT_EQ(tuner.notify->QueryStationChange(0, 3, &allow), S_OK);
+  EXPECT_FALSE(allow);
+  EXPECT_EQ(yes.Calls(), (Calls{"QueryStationChange 3"}));
+  EXPECT_EQ(no.Calls(), (Calls{"QueryStationChange 3"}));
+  EXPECT_TRUE(later.Calls().empty()) << "sinks after the objection are not asked";
+
+  m_server->UnAdviseStation(&c2);
+  allow = FALSE;
+  tuner.notify->QueryStationChange(0, 3, &allow);
+  EXPECT_TRUE(allow);
+  m_server->UnAdviseStation(&c1);
+  m_server->UnAdviseStation(&c3);
+}
+
+TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
+  CTestTuner& tuner = m_tuner;
+  CTestSink sink;
+  DWORD cookie = kNone;
+  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  m_server->AdviseStation(&cookie, sink.Unknown());
+  TransmitPage(1, 0x30, 0);
+
+  EXPECT_EQ(tuner.notify->StationChanging(0, 0), S_OK);
+  EXPECT_EQ(tuner.sourceUnadvises, 1);
+  EXPECT_EQ(tuner.notify->StationChanged(0, 3), S_OK);
+  EXPECT_EQ(tuner.sourceAdvises, 2) << "the source is connected again";
+  EXPECT_EQ(sink.Calls(), (Calls{"StationChanged 3"}));
+  short station = 0;
+  m_server->GetStation(&station);
+  EXPECT_EQ(station, 3);
+
+  TransmitPage(1, 0x31, 0);
+  TELETEXT_PAGE page;
+  BYTE subPage = 0;
+  EXPECT_EQ(m_server->GetTeletextPage(3, 1, 0x31, &subPage, &page, -1), S_OK);
+  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x30, &subPage, &page, -1), S_OK) << "station 0 keeps its pages";
+  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x31, &subPage, &page, -1), S_FALSE);
+  m_server->UnAdviseStation(&cookie);
+}
+
+TEST_F(AdviseTest, StartCacheRefusesObjectsWithoutTheInterfaces) {
+  CTestTuner& tuner = m_tuner;
+  CPlainObject plain;
+  EXPECT_EQ(m_server->StartCache(&plain, static_cast<ITvTuner*>(&tuner)), E_NOINTERFACE);
+  EXPECT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), &plain), E_NOINTERFACE);
+  EXPECT_EQ(m_server->StartCache(nullptr, static_cast<ITvTuner*>(&tuner)), E_POINTER);
+  EXPECT_EQ(tuner.refs.load(), 1u) << "nothing held after a refusal";
+}
+
+}  // namespace
