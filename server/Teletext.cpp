@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CacheSaver.h"
 #include "DiagLog.h"
 
 namespace {
@@ -124,6 +125,7 @@ HRESULT CTeletext::StartCache(IUnknown* source, IUnknown* tuner) {
 }
 
 void CTeletext::StopCache() {
+  SaveCache(m_engine, m_stations);
   ComPtr<IWorldStandardTeletext> source;
   ComPtr<ITvTuner> tuner;
   DWORD cookie = 0;

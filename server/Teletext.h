@@ -19,6 +19,7 @@
 #include "NotificationThread.h"
 #include "StationList.h"
 #include "TeletextEngine.h"
+#include "TeletextSearch.h"
 #include "TvTuner.h"
 #include "lumivbi.h"
 
@@ -52,6 +53,7 @@ class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNoti
   ttx::TeletextEngine& Engine() { return m_engine; }
   CAdviseRegistrations& Registrations() { return m_registrations; }
   const CStationList& Stations() const { return m_stations; }
+  CSearchRegistry& Searches() { return m_searches; }
 
  private:
   CTeletext();
@@ -71,6 +73,7 @@ class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNoti
   ttx::TeletextEngine m_engine;
   CAdviseRegistrations m_registrations{m_engine};
   CStationList m_stations;
+  CSearchRegistry m_searches;
 
   std::mutex m_attachLock;  // guards the three below
   ComPtr<IWorldStandardTeletext> m_source;

@@ -174,12 +174,22 @@ STDMETHODIMP CTeletextServer::StopCache() noexcept {
   return S_OK;
 }
 
+// ---- Search -----------------------------------------------------------------------
+
+STDMETHODIMP CTeletextServer::StartTeletextSearch(BSTR pszPhrase, LONG fMatchAllWords, LONG fMatchCase,
+                                                  LONG fMatchWholeWord, DWORD* pdwConnection, IUnknown* pUnk,
+                                                  LONG fReportProgress) noexcept {
+  const ttx::SearchFlags flags{fMatchAllWords != 0, fMatchCase != 0, fMatchWholeWord != 0, fReportProgress != 0};
+  return m_engine->Searches().Start(*m_engine, pszPhrase, flags, pdwConnection, pUnk);
+}
+
+STDMETHODIMP CTeletextServer::EndTeletextSearch(ULONG dwConnection) noexcept {
+  m_engine->Searches().End(dwConnection);
+  return S_OK;
+}
+
 // ---- Not built yet ------------------------------------------------------------------
 
-STDMETHODIMP CTeletextServer::StartTeletextSearch(BSTR, LONG, LONG, LONG, DWORD*, IUnknown*, LONG) noexcept {
-  return NotYetImplemented("StartTeletextSearch");
-}
-STDMETHODIMP CTeletextServer::EndTeletextSearch(ULONG) noexcept { return NotYetImplemented("EndTeletextSearch"); }
 STDMETHODIMP CTeletextServer::RegisterSurrogate(BSTR, BSTR, LONG) noexcept {
   return NotYetImplemented("RegisterSurrogate");
 }

@@ -34,6 +34,13 @@ class CChannelCache {
   // has not or when the address is outside 30-31, 0-7, 0-15.
   bool GetServiceData(int packetNumber, int magazine, int designationCode, uint8_t* row) const;
 
+  // ---- Cache files (CacheFile.h) ----
+  // Every service-data row, by (packet number - 30, magazine, designation
+  // code): the block a cache file stores after the magazines.
+  using ServiceDataBlock = uint8_t[2][kMagazines][16][kPacketSize];
+  const ServiceDataBlock& AllServiceData() const { return m_serviceData; }
+  ServiceDataBlock& AllServiceData() { return m_serviceData; }
+
  private:
   using ServiceRow = uint8_t[kPacketSize];
   std::array<CMagazineCache, kMagazines> m_magazines;

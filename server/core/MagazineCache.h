@@ -1,8 +1,10 @@
 // One magazine of a station's cache: its pages by page number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PageCache.h"
@@ -31,6 +33,12 @@ class CMagazineCache {
   // 16 rows that nothing writes (always zero): the cache file carries them.
   using ReservedRows = uint8_t[16][kPacketSize];
   const ReservedRows& Reserved() const { return m_reservedRows; }
+
+  // ---- Cache files (CacheFile.h) ----
+  // Length of the page array: the highest page number stored + 1.
+  size_t PageArrayLength() const { return m_pages.size(); }
+  // Takes the pages of a magazine read from a cache file (entries MAY be null).
+  void Load(std::vector<std::unique_ptr<CPageCache>> pages) noexcept { m_pages = std::move(pages); }
 
  private:
   std::vector<std::unique_ptr<CPageCache>> m_pages;

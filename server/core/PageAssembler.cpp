@@ -11,6 +11,7 @@
 // is abandoned; otherwise the repeat is dropped.
 #include "PageAssembler.h"
 
+#include <bit>
 #include <cstring>
 
 namespace ttx {
@@ -21,9 +22,27 @@ constexpr int kHeaderTextStart = 10;
 
 bool InProgress(const PageBuffer& buffer) { return !IsRowEmpty(buffer.page.Header); }
 
-void Clear(PageBuffer& buffer) {
+// Every row of the buffer to its cleared contents.
+void ClearAll(PageBuffer& buffer) {
   ClearPageRecord(buffer.page);
   buffer.serial = false;
+  buffer.displayWritten = 0;
+  buffer.dataWritten = 0;
+}
+
+// The same, writing only the rows the masks name: hot, once per page.
+void Clear(PageBuffer& buffer) {
+  PageRecord& page = buffer.page;
+  ClearHeaderRow(page.Header);
+  for (uint32_t rows = buffer.displayWritten; rows != 0; rows &= rows - 1) {
+    ClearDisplayRow(page.Display[std::countr_zero(rows)]);
+  }
+  for (uint64_t slots = buffer.dataWritten; slots != 0; slots &= slots - 1) {
+    std::memset(DataSlot(page, std::countr_zero(slots)), 0, kPacketSize);
+  }
+  buffer.serial = false;
+  buffer.displayWritten = 0;
+  buffer.dataWritten = 0;
 }
 
 bool HasDisplayRows(const PageRecord& page) {
@@ -49,7 +68,7 @@ bool IsDataPacketValid(int packetNumber, int designationCode, const uint8_t* pac
 CPageAssembler::CPageAssembler() { Reset(); }
 
 void CPageAssembler::Reset() {
-  for (PageBuffer& buffer : m_buffers) Clear(buffer);
+  for (PageBuffer& buffer : m_buffers) ClearAll(buffer);
   for (auto& row : m_headerRows) ClearHeaderRow(row);
 }
 
@@ -97,8 +116,16 @@ void CPageAssembler::UpdateRollingHeader(int magazine, const uint8_t* packet,
   m_serialHeader = serial;
   uint8_t* row = m_headerRows[serial ? 0 : magazine];
   std::memcpy(row, packet, kHeaderTextStart);
-  for (int i = kHeaderTextStart; i < kPacketSize; ++i) {
-    if (HasOddParity(packet, i)) row[i] = static_cast<uint8_t>(HeaderTextByte(packet, i));
+  // Hot, once per header: each parity-good text byte, as HeaderTextByte
+  // gives it, replaces the stored one; eight bytes at a time.
+  static_assert((kPacketSize - kHeaderTextStart) % 8 == 0);
+  for (int i = kHeaderTextStart; i < kPacketSize; i += 8) {
+    uint64_t received, stored;
+    std::memcpy(&received, packet + i, sizeof received);
+    std::memcpy(&stored, row + i, sizeof stored);
+    const uint64_t good = OddParityMask(received);
+    stored = (stored & ~good) | (HeaderTextBytes(received) & good);
+    std::memcpy(row + i, &stored, sizeof stored);
   }
   out.HeaderChanged(serial ? kSerialSlot : magazine);
 }
@@ -107,7 +134,10 @@ void CPageAssembler::OnDisplayRow(int magazine, int row, const uint8_t* packet) 
   PageBuffer& buffer = m_buffers[magazine];
   if (!InProgress(buffer)) return;
   uint8_t* slot = buffer.page.Display[row - 1];
-  if (IsRowEmpty(slot)) std::memcpy(slot, packet, kPacketSize);
+  if (IsRowEmpty(slot)) {
+    std::memcpy(slot, packet, kPacketSize);
+    buffer.displayWritten |= 1u << (row - 1);
+  }
 }
 
 void CPageAssembler::OnDataPacket(int magazine, int packetNumber, int designationCode,
@@ -119,6 +149,7 @@ void CPageAssembler::OnDataPacket(int magazine, int packetNumber, int designatio
   uint8_t* slot = DataSlot(buffer.page, index);
   if (IsRowEmpty(slot)) {
     std::memcpy(slot, packet, kPacketSize);
+    buffer.dataWritten |= uint64_t{1} << index;
   } else if (index + 1 < kDataSlots && !IsRowEmpty(DataSlot(buffer.page, index + 1))) {
     Clear(buffer);
   }

@@ -3,8 +3,9 @@
 //
 // Hot path: ProcessPacket runs once per received packet.  It allocates
 // nothing, takes no lock and does a constant amount of work (a commit is
-// handed to the output and costs what the output costs).  Not thread-safe:
-// the owner serialises every call.
+// handed to the output and costs what the output costs; clearing the buffer
+// after it costs the rows the page used).  Not thread-safe: the owner
+// serialises every call.
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,15 @@ class IAssemblyOutput {
 // The page under assembly in one magazine.  A page is in progress while the
 // header row is not empty.  `serial`: the page was started by a header with
 // C11 set (or while every page is taken as serial), so any header ends it.
+// The written masks say which rows were copied in since the buffer was last
+// cleared (bit r - 1 for display row r, bit n for data slot n); every other
+// display and data row holds its cleared contents, so clearing the buffer
+// clears the header and those rows only.
 struct PageBuffer {
   PageRecord page;
   bool serial;
+  uint32_t displayWritten;
+  uint64_t dataWritten;
 };
 
 class CPageAssembler {

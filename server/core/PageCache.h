@@ -3,8 +3,10 @@
 // page retrieval, and the page-level sink list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PageRecord.h"
@@ -51,6 +53,20 @@ class CPageCache {
 
   SinkList& Sinks() { return m_sinks; }
   const SinkList& Sinks() const { return m_sinks; }
+
+  // ---- Cache files (CacheFile.h) ----
+  // Length of the subpage array, not cut to a byte as SlotCount is.
+  size_t SubPageArrayLength() const { return m_subPages.size(); }
+  uint8_t LowestIndex() const { return m_lowestIndex; }
+  uint8_t LastIndex() const { return m_lastIndex; }
+  // Takes the subpages of a page read from a cache file (entries MAY be
+  // null): the lowest index as the file gives it, the last index 0.  The
+  // sink list is left alone.
+  void Load(uint8_t lowestIndex, std::vector<std::unique_ptr<CSubPageCache>> subPages) noexcept {
+    m_subPages = std::move(subPages);
+    m_lowestIndex = lowestIndex;
+    m_lastIndex = 0;
+  }
 
  private:
   std::vector<std::unique_ptr<CSubPageCache>> m_subPages;

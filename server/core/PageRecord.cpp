@@ -4,24 +4,10 @@
 #include <cstring>
 
 namespace ttx {
-namespace {
-
-constexpr int kHeaderControlBytes = 10;  // address, page number, subcode, control bits
-constexpr int kRowAddressBytes = 2;
-
-}  // namespace
-
-void ClearHeaderRow(uint8_t* row) {
-  std::memset(row, 0, kHeaderControlBytes);
-  std::memset(row + kHeaderControlBytes, ' ', kPacketSize - kHeaderControlBytes);
-}
 
 void ClearPageRecord(PageRecord& page) {
   ClearHeaderRow(page.Header);
-  for (auto& row : page.Display) {
-    std::memset(row, 0, kRowAddressBytes);
-    std::memset(row + kRowAddressBytes, ' ', kPacketSize - kRowAddressBytes);
-  }
+  for (auto& row : page.Display) ClearDisplayRow(row);
   std::memset(page.Data1, 0, sizeof page.Data1);
   std::memset(page.FastText, 0, sizeof page.FastText);
   std::memset(page.Data2, 0, sizeof page.Data2);

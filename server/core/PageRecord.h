@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "PacketCoding.h"
 
@@ -43,10 +44,25 @@ static_assert(offsetof(PageRecord, FastText) == 1764);
 static_assert(offsetof(PageRecord, Data2) == 1932);
 static_assert(offsetof(PageRecord, Data3) == 2436);
 
+// The data slots are one block at the end of the record.
+inline constexpr size_t kDataBlockOffset = offsetof(PageRecord, Data1);
+inline constexpr size_t kDataBlockSize = sizeof(PageRecord) - kDataBlockOffset;
+static_assert(kDataBlockSize == kDataSlots * kPacketSize);
+
 inline bool IsRowEmpty(const uint8_t* row) { return row[0] == 0 && row[1] == 0; }
 
 // Header: ten 0 bytes, then 32 spaces (also the cleared rolling header row).
-void ClearHeaderRow(uint8_t* row);
+inline void ClearHeaderRow(uint8_t* row) {
+  constexpr int kControlBytes = 10;  // address, page number, subcode, control bits
+  std::memset(row, 0, kControlBytes);
+  std::memset(row + kControlBytes, ' ', kPacketSize - kControlBytes);
+}
+// Display row: two 0 bytes, then 40 spaces.
+inline void ClearDisplayRow(uint8_t* row) {
+  constexpr int kAddressBytes = 2;
+  std::memset(row, 0, kAddressBytes);
+  std::memset(row + kAddressBytes, ' ', kPacketSize - kAddressBytes);
+}
 // Every row of the record to its cleared contents.
 void ClearPageRecord(PageRecord& page);
 

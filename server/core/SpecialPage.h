@@ -16,7 +16,9 @@ namespace ttx {
 // A and B come from the last row triplet of mode 8 (PDC: country of origin
 // and programme source), its address and data fields, whatever the kind; 0
 // when there is none.  Triplets beyond correction decode as column triplets
-// of mode 0 and so mark nothing.
+// of mode 0 and so mark nothing.  Empty rows (IsRowEmpty) are not looked at:
+// in a page from the assembler they are all zero bytes, which mark nothing
+// either.
 SpecialPage DetectSpecialPage(const PageRecord& page);
 
 }  // namespace ttx

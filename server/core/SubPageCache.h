@@ -35,6 +35,15 @@ class CSubPageCache {
   SinkList& Sinks() { return m_sinks; }
   const SinkList& Sinks() const { return m_sinks; }
 
+  // ---- Cache files (CacheFile.h) ----
+  // Takes `page` as read from a cache file: the subpage becomes valid and its
+  // reserved word 0.  The sink list is left alone.
+  void Load(const PageRecord& page) {
+    m_record.page = page;
+    m_record.reserved = 0;
+    m_valid = true;
+  }
+
  private:
   SubPageRecord m_record;
   bool m_valid = false;

@@ -2,6 +2,7 @@
 #include "TeletextEngine.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "SpecialPage.h"
@@ -236,6 +237,49 @@ void TeletextEngine::CopySubPageSinks(int16_t channel, uint8_t magazine, uint8_t
   const CPageCache* cached = FindPage(channel, magazine, page);
   const CSubPageCache* existing = cached ? cached->SubPage(subPage) : nullptr;
   if (existing) existing->Sinks().CopyTo(out);
+}
+
+// ---- Cache files ----------------------------------------------------------------
+
+bool TeletextEngine::SaveChannel(int16_t channel, const std::function<IByteSink*()>& openSink,
+                                 CacheFileFault& fault) const {
+  std::lock_guard cache(m_cacheLock);
+  const CChannelCache* cached = FindChannel(channel);
+  if (!cached) {
+    fault = {CacheFileError::NoCache, 0, "station " + std::to_string(channel) + " has no cache"};
+    return false;
+  }
+  IByteSink* sink = openSink();
+  if (!sink) {
+    fault = {CacheFileError::NoSink, 0, "no file to write station " + std::to_string(channel) + " to"};
+    return false;
+  }
+  return WriteCacheFile(*cached, *sink, fault);
+}
+
+bool TeletextEngine::LoadChannel(int16_t channel, IByteSource& source, CacheFileFault& fault) {
+  if (channel < 0) {
+    fault = {CacheFileError::NoCache, 0, "station " + std::to_string(channel) + " cannot have a cache"};
+    return false;
+  }
+  std::unique_ptr<CChannelCache> loaded = ReadCacheFile(source, fault);
+  if (!loaded) return false;
+  const size_t index = static_cast<size_t>(channel);
+  {
+    std::lock_guard cache(m_cacheLock);
+    try {
+      if (index >= m_channels.size()) m_channels.resize(index + 1);
+    } catch (const std::bad_alloc&) {
+      fault = {CacheFileError::OutOfMemory, 0, "out of memory while growing the station array"};
+      return false;
+    }
+    m_channels[index].swap(loaded);  // `loaded` now holds the replaced cache, if any
+  }
+  if (loaded) {
+    loaded.reset();
+    AnnounceReload();
+  }
+  return true;
 }
 
 // ---- The tree -------------------------------------------------------------------

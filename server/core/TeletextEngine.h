@@ -39,6 +39,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CacheFile.h"
 #include "ChannelCache.h"
 #include "EngineEvents.h"
 #include "PageAssembler.h"
@@ -153,6 +154,24 @@ class TeletextEngine final : private IAssemblyOutput {
                      std::vector<SinkRef>& out) const;
   void CopySubPageSinks(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage,
                         std::vector<SinkRef>& out) const;
+
+  // ---- Cache files (SaveCache; CacheFile.h) ----------------------------------
+  // Writes the cache of `channel` as a cache file, holding the cache lock for
+  // the whole write so that no page changes meanwhile.  `openSink` is called
+  // under the cache lock, and only when the station has a cache, so that a
+  // station without one leaves any earlier file alone; it MUST NOT call into
+  // the engine, and MAY return null when the file cannot be created.  false,
+  // with `fault` set, for NoCache (`openSink` not called), NoSink, or the
+  // writer's refusal or sink failure (the sink then holds a cut file).
+  bool SaveChannel(int16_t channel, const std::function<IByteSink*()>& openSink,
+                   CacheFileFault& fault) const;
+  // Reads a cache file from `source` (outside the engine's locks) and makes
+  // it the cache of `channel`.  Any cache the station had is deleted with its
+  // sink lists, so a station reload is then announced as ClearCache does;
+  // assembly goes on into the new cache.  false, with `fault` set and the
+  // station's cache untouched, when the file is refused, memory runs out or
+  // `channel` is negative (NoCache).
+  bool LoadChannel(int16_t channel, IByteSource& source, CacheFileFault& fault);
 
  private:
   // IAssemblyOutput: called by the assembler with the assembly lock held.

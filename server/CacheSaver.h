@@ -1,0 +1,21 @@
+// Saving the page caches of the named stations to cache files when caching
+// stops, as the user's "Caching" setting asks.
+#pragma once
+
+#include <string>
+
+#include "StationList.h"
+#include "TeletextEngine.h"
+
+// The folder the cache files go to: the temporary directory's
+// "Teletext Cache".
+std::wstring CacheDirectory();
+
+// Writes "<name>.ttc" in CacheDirectory() for every station from 1 up that
+// has a cache and a name usable as a file name; nothing when
+// HKEY_CURRENT_USER "Software\Velmor Tessaline\Teletext" value "Caching" is
+// missing, not a number or 0.  Station 0 is never saved.  A station whose
+// name could leave the folder (separators, "..", device names, characters
+// not allowed in file names) is skipped like one whose file cannot be
+// written; a failed file MAY remain partly written.
+void SaveCache(const ttx::TeletextEngine& engine, const CStationList& stations);

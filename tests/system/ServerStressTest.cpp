@@ -1,0 +1,151 @@
+// A bounded stress run of the server in process under Wine: packets flow
+// while client threads advise and unadvise, read pages, search and clear the
+// cache.  Nothing may deadlock or crash, and a registration that stays for
+// the whole run hears every event meant for it, exactly once.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "ComPtr.h"
+#include "EngineTestSupport.h"
+#include "TeletextServer.h"
+
+namespace {
+
+using ttxtest::HeaderFields;
+using ttxtest::Packet;
+
+constexpr DWORD kNone = 0xFFFFFFFF;
+
+// Counts every callback of every sink interface.
+class CCountingSink final : public IPageAdvise, public IHeaderAdvise, public IServiceDataAdvise, public ISearchAdvise {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    *ppv = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IPageAdvise) *ppv = static_cast<IPageAdvise*>(this);
+    else if (riid == IID_IHeaderAdvise) *ppv = static_cast<IHeaderAdvise*>(this);
+    else if (riid == IID_IServiceDataAdvise) *ppv = static_cast<IServiceDataAdvise*>(this);
+    else if (riid == IID_ISearchAdvise) *ppv = static_cast<ISearchAdvise*>(this);
+    else return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
+  STDMETHODIMP PageChanged(BYTE) noexcept override { return Count(pages); }
+  STDMETHODIMP NumSubPagesChanged() noexcept override { return Count(pages); }
+  STDMETHODIMP SubPageChanged() noexcept override { return Count(pages); }
+  STDMETHODIMP HeaderChanged(DWORD) noexcept override { return Count(headers); }
+  STDMETHODIMP ServiceDataUpdate(short, BYTE, BYTE, BYTE) noexcept override { return Count(serviceData); }
+  STDMETHODIMP MadeProgress(int, int) noexcept override { return S_OK; }
+  STDMETHODIMP Finished() noexcept override { return Count(finished); }
+  STDMETHODIMP FoundPage(short, BYTE, BYTE, BYTE, int, int) noexcept override { return S_OK; }
+  STDMETHODIMP ProgressInfoUnavailable() noexcept override { return S_OK; }
+  IUnknown* Unknown() { return static_cast<IPageAdvise*>(this); }
+
+  std::atomic<ULONG> refs{1};
+  std::atomic<int> pages{0}, headers{0}, serviceData{0}, finished{0};
+
+ private:
+  static HRESULT Count(std::atomic<int>& counter) {
+    ++counter;
+    return S_OK;
+  }
+};
+
+void Deliver(CTeletext& engine, const std::vector<Packet>& packets) {
+  std::vector<BYTE> frame(packets.size() * 42);
+  for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
+  engine.TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
+}
+
+TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  {
+    ComPtr<ITeletextServer> server;
+    ComPtr<CTeletext> engine;
+    ASSERT_EQ(CTeletextServer::Create(server.Receive()), S_OK);
+    ASSERT_EQ(CTeletext::Acquire(engine.Receive()), S_OK);
+    engine->Engine().SetCurrentStation(0);
+
+    // Registrations that stay for the whole run.
+    CCountingSink stayer;
+    DWORD headerCookie = kNone, serviceCookie = kNone;
+    ASSERT_EQ(server->AdviseHeader(0, 1, &headerCookie, stayer.Unknown()), S_OK);
+    ASSERT_EQ(server->AdviseServiceData(0, 0, 30, 0, &serviceCookie, stayer.Unknown()), S_OK);
+
+    constexpr int kFrames = 600;
+    std::atomic<bool> feeding{true};
+    int headersSent = 0, serviceSent = 0;
+    std::thread feeder([&] {
+      for (int f = 0; f < kFrames; ++f) {
+        HeaderFields h;
+        h.magazine = 1 + f % 2;
+        h.page = f % 40;
+        h.subcode = 1 + f % 3;
+        std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, "STRESS NEWS"}, {2, "MORE"}});
+        packets.push_back(ttxtest::ServicePacket(0, 30, 0));
+        Deliver(*engine.Get(), packets);
+        headersSent += h.magazine == 1;
+        ++serviceSent;
+      }
+      feeding = false;
+    });
+
+    std::vector<std::thread> clients;
+    std::vector<std::unique_ptr<CCountingSink>> sinks;
+    for (int c = 0; c < 4; ++c) sinks.push_back(std::make_unique<CCountingSink>());
+    for (int c = 0; c < 4; ++c) {
+      clients.emplace_back([&, c] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        std::mt19937 random(1234 + c);
+        CCountingSink& sink = *sinks[c];
+        while (feeding) {
+          DWORD page = kNone, header = kNone, search = kNone;
+          const BYTE p = static_cast<BYTE>(random() % 40);
+          EXPECT_EQ(server->AdvisePage(0, 1, p, 0, &page, sink.Unknown()), S_OK);
+          EXPECT_EQ(server->AdviseHeader(0, 2, &header, sink.Unknown()), S_OK);
+          TELETEXT_PAGE record;
+          BYTE sub = 0;
+          server->GetTeletextPage(0, 1, p, &sub, &record, 0);
+          if (random() % 8 == 0) {
+            BSTR phrase = SysAllocString(L"news");
+            EXPECT_EQ(server->StartTeletextSearch(phrase, 0, 0, 0, &search, sink.Unknown(), 1), S_OK);
+            SysFreeString(phrase);
+          }
+          if (c == 0 && random() % 16 == 0) server->ClearCache(0);
+          EXPECT_EQ(server->UnAdvisePage(&page), S_OK);
+          EXPECT_EQ(server->UnAdviseHeader(&header), S_OK);
+          if (search != kNone) server->EndTeletextSearch(search);
+        }
+        CoUninitialize();
+      });
+    }
+    feeder.join();
+    for (std::thread& t : clients) t.join();
+
+    // The notification thread works through its queue: wait for the count
+    // to settle at what was sent.
+    for (int i = 0; i < 1000 && (stayer.headers < headersSent || stayer.serviceData < serviceSent); ++i) Sleep(5);
+    Sleep(50);
+    EXPECT_EQ(stayer.headers.load(), headersSent);
+    EXPECT_EQ(stayer.serviceData.load(), serviceSent);
+    EXPECT_EQ(stayer.pages.load(), 0);
+    server->UnAdviseHeader(&headerCookie);
+    server->UnAdviseServiceData(&serviceCookie);
+    EXPECT_EQ(stayer.refs.load(), 1u);
+    for (auto& sink : sinks) {
+      for (int i = 0; i < 400 && sink->refs != 1; ++i) Sleep(5);  // searches end on their own threads
+      EXPECT_EQ(sink->refs.load(), 1u) << "every registration and search released its sink";
+    }
+  }
+  CoUninitialize();
+}
+
+}  // namespace
