@@ -6,11 +6,6 @@
 #include "StationList.h"
 #include "Teletext.h"
 
-namespace {
-constexpr int kLastSearchedPage = 0xFD;  // 0xFE is never searched, 0xFF never cached
-constexpr int kProgressStep = 256;
-}  // namespace
-
 CTeletextSearch::CTeletextSearch(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase)
     : m_engine(engine), m_flags(flags), m_text(ToCodePage(phrase), flags),
       m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
@@ -70,35 +65,17 @@ DWORD WINAPI CTeletextSearch::ThreadProc(void* self) {
 void CTeletextSearch::Run() {
   if (!m_flags.reportProgress) m_sink->ProgressInfoUnavailable();
   const short channel = m_engine.Engine().CurrentStation();
-  const int total = m_engine.Stations().Count() << 11;
-  int k = 0;
-  for (int magazine = 0; magazine < 8; ++magazine) {
-    for (int page = 0; page <= kLastSearchedPage; ++page) {
-      if (Stopping()) break;
-      SearchPage(channel, static_cast<BYTE>(magazine), static_cast<BYTE>(page));
-      if (m_flags.reportProgress && k % kProgressStep == 0) m_sink->MadeProgress(k, total);
-      ++k;
-    }
-  }
+  m_progressTotal = m_engine.Stations().Count() << 11;
+  ttx::SearchCache(m_engine.Engine(), channel, m_text, *this);
   m_sink->Finished();
 }
 
-void CTeletextSearch::SearchPage(short channel, BYTE magazine, BYTE page) {
-  ttx::TeletextEngine& engine = m_engine.Engine();
-  uint8_t count = 0;
-  if (engine.GetNumSubPages(channel, magazine, page, count) != ttx::EngineResult::Ok) return;
-  ttx::PageRecord record;
-  for (int s = 0; s < count; ++s) {
-    uint8_t found = static_cast<uint8_t>(s);
-    if (engine.GetTeletextPage(channel, magazine, page, found, record, 0) != ttx::EngineResult::Ok) continue;
-    // A forward search that wrapped below s has nothing new to offer; going
-    // on from there would visit the page forever.
-    if (found < s) return;
-    s = found;
-    if (const std::optional<ttx::SearchHit> hit = m_text.SearchPage(record)) {
-      m_sink->FoundPage(channel, magazine, page, static_cast<BYTE>(s), hit->position, hit->length);
-    }
-  }
+void CTeletextSearch::Progress(int pagesVisited) {
+  if (m_flags.reportProgress) m_sink->MadeProgress(pagesVisited, m_progressTotal);
+}
+
+void CTeletextSearch::Hit(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage, const ttx::SearchHit& hit) {
+  m_sink->FoundPage(channel, magazine, page, subPage, hit.position, hit.length);
 }
 
 // ---- Registry ---------------------------------------------------------------------

@@ -15,13 +15,14 @@
 #include <map>
 #include <mutex>
 
+#include "CacheSearch.h"
 #include "ComPtr.h"
 #include "SearchText.h"
 #include "lumiserver.h"
 
 class CTeletext;
 
-class CTeletextSearch {
+class CTeletextSearch final : private ttx::ISearchListener {
  public:
   // Starts a search; the object comes back with the client's reference.
   // E_UNEXPECTED (object still returned, for EndTeletextSearch to free) when
@@ -40,14 +41,18 @@ class CTeletextSearch {
 
   static DWORD WINAPI ThreadProc(void* self);
   void Run();
-  void SearchPage(short channel, BYTE magazine, BYTE page);
-  bool Stopping() const { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
+
+  // ISearchListener, on the search thread: progress and hits go to the sink.
+  void Progress(int pagesVisited) override;
+  void Hit(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage, const ttx::SearchHit& hit) override;
+  bool Stopping() override { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
 
   std::atomic<ULONG> m_refs{1};
   CTeletext& m_engine;  // one counted reference
   ttx::SearchFlags m_flags;
   ttx::CSearchText m_text;
   ComPtr<ISearchAdvise> m_sink;
+  int m_progressTotal = 0;
   HANDLE m_stop;
   HANDLE m_hThread = nullptr;
   DWORD m_threadId = 0;
