@@ -11,7 +11,6 @@
 // was read.
 #include "CacheFile.h"
 
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -138,7 +137,7 @@ class CReader {
     }
     std::vector<std::unique_ptr<CPageCache>> pages(length);
     for (m_page = 0; m_page < static_cast<int>(length); ++m_page) {
-      bool present;
+      bool present = false;
       if (!Flag(present, "page entry flag")) return false;
       if (!present) continue;
       pages[m_page] = Page();
@@ -165,7 +164,7 @@ class CReader {
     std::vector<std::unique_ptr<CSubPageCache>> subPages(length);
     PageRecord record;
     for (m_subPage = 0; m_subPage < static_cast<int>(length); ++m_subPage) {
-      bool present;
+      bool present = false;
       if (!Flag(present, "subpage entry flag")) return nullptr;
       if (!present) continue;
       if (!Bytes(reinterpret_cast<uint8_t*>(&record), sizeof record, "subpage record") ||
@@ -333,7 +332,12 @@ const char* CacheFileErrorName(CacheFileError error) {
 
 bool WriteCacheFile(const CChannelCache& cache, IByteSink& sink, CacheFileFault& fault) {
   fault = {};
-  return CWriter(nullptr, fault).Channel(cache) && CWriter(&sink, fault).Channel(cache);
+  try {
+    return CWriter(nullptr, fault).Channel(cache) && CWriter(&sink, fault).Channel(cache);
+  } catch (const std::bad_alloc&) {  // only wording a fault allocates
+    fault = {CacheFileError::OutOfMemory, 0, "out of memory"};
+    return false;
+  }
 }
 
 std::unique_ptr<CChannelCache> ReadCacheFile(IByteSource& source, CacheFileFault& fault) {
@@ -342,7 +346,7 @@ std::unique_ptr<CChannelCache> ReadCacheFile(IByteSource& source, CacheFileFault
   try {
     return reader.Channel();
   } catch (const std::bad_alloc&) {
-    fault = {CacheFileError::OutOfMemory, 0, "out of memory while building the cache tree"};
+    fault = {CacheFileError::OutOfMemory, 0, "out of memory"};  // short enough to need no allocation
     return nullptr;
   }
 }

@@ -32,6 +32,7 @@
 // 0, missing entries as empty slots, sink lists empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,10 +73,12 @@ enum class CacheFileError : uint8_t {
 const char* CacheFileErrorName(CacheFileError error);
 
 // What went wrong and where: `offset` is the byte offset of the field at
-// fault (for Cut the field the file ends in; for the writer where the
-// failing write began); `message` says it in words, starting with that place
-// ("offset 16170: magazine 1 page 0x02: subpage array length 300 is more
-// than 255").
+// fault (for Cut the field the file ends in, for ReservedNotZero the first
+// byte that is not 0, for TrailingData the first byte after the record, for
+// the writer the field whose write failed or could not be made; 0 for
+// OutOfMemory and the engine's NoCache and NoSink); `message` says it in
+// words, starting with that place ("offset 16170: magazine 1 page 0x02:
+// subpage array length 300 is more than 255").
 struct CacheFileFault {
   CacheFileError error = CacheFileError::None;
   uint64_t offset = 0;
@@ -99,9 +102,9 @@ std::unique_ptr<CChannelCache> ReadCacheFile(IByteSource& source, CacheFileFault
 // is safe as a single file name component there; none when it is empty,
 // "." or "..", ends in a dot or a space, contains \ / : * ? " < > | or a
 // control character (0x00-0x1F, 0x7F), is a Windows device name (CON, PRN,
-// AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, COM and LPT with a superscript
-// digit 1-3; in any case, also followed by spaces or an extension), or makes
-// a file name longer than 255 characters.
+// AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, and COM and LPT with the
+// superscript digits 1-3 of code page 1252; in any case, also followed by
+// spaces or an extension), or makes a file name longer than 255 characters.
 std::optional<std::string> CacheFileName(std::string_view stationName);
 
 }  // namespace ttx

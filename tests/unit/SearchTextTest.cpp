@@ -264,6 +264,25 @@ TEST(SearchText, MatchRunsFromOneRowIntoTheNext) {
   EXPECT_EQ(CSearchText("xy", kAll).SearchPage(page), (SearchHit{2 * kPacketSize - 1, 2}));
 }
 
+TEST(SearchText, WordsAsLongAsTheText) {
+  // Every byte of the text an 'a'.
+  PageRecord page = BlankPage();
+  std::memset(&page, WithOddParity('a'), kSearchTextSize);
+  struct Case {
+    int length;
+    bool wholeWord;
+    Hit hit;
+  };
+  const Case cases[] = {{1091, false, SearchHit{0, 1091}}, {1092, false, SearchHit{0, 1092}},
+                        {1093, false, std::nullopt},      {1091, true, std::nullopt},
+                        {1092, true, SearchHit{0, 1092}}, {1093, true, std::nullopt}};
+  for (const Case& c : cases) {
+    const SearchFlags flags{.matchAllWords = true, .matchWholeWord = c.wholeWord};
+    EXPECT_EQ(CSearchText(std::string(static_cast<size_t>(c.length), 'A'), flags).SearchPage(page), c.hit)
+        << c.length << " letters" << (c.wholeWord ? ", whole word" : "");
+  }
+}
+
 TEST(SearchText, TextIsPreparedByteByByte) {
   // Without case, (b & 0x5F) | 0x20: the control byte 0x10 reads as '0',
   // 0x7F and '_' as 0x7F, the parity bit never counts.  With case, b & 0x7F
