@@ -42,7 +42,7 @@ void Hamming2418Encode(uint32_t value, uint8_t out[3]) {
                   ((value >> 11) & 0x7F) << 16;
   // Each protection bit lies in exactly one of the checks A-E; set it so that
   // check comes out odd, then the last bit makes the whole word odd.
-  constexpr int kProtectionBit[5] = {0, 1, 3, 7, 15};
+  constexpr int kProtectionBit[5] = {0, 1, 3, 7, 15};  // positions 1, 2, 4, 8, 16
   for (int check = 0; check < 5; ++check) {
     if (!Parity(word & coding::kCheckMasks[check])) word |= 1u << kProtectionBit[check];
   }

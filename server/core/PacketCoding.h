@@ -15,11 +15,11 @@
 // uncorrectable input through the optional `error` output (1 uncorrectable,
 // 0 otherwise) and return 0 for it.
 //
-// Hot: the decoders and field readers run for every packet and every byte
-// of a merged row, so they are inline here, over tables built at compile
-// time from the decoding rules themselves (so a table cannot disagree with
-// its rule).  The encoders and the validity tests, which loop, live in
-// PacketCoding.cpp.
+// Hot: the decoders and field readers run for every packet, and the
+// eight-byte forms for every row merged, so they are inline here, the
+// decoders over tables built at compile time from the decoding rules
+// themselves (so a table cannot disagree with its rule).  The encoders and
+// the validity tests, which loop, live in PacketCoding.cpp.
 #pragma once
 
 #include <array>

@@ -13,14 +13,15 @@ SubPageStored CPageCache::AddSubPage(uint8_t index, const PageRecord& received, 
   // read from a cache file carried an inconsistent lowest index: a fresh
   // object then replaces what is there.
   if (index < m_lowestIndex || index >= slots || !m_subPages[index]) {
-    auto created = std::make_unique<CSubPageCache>();
+    auto created = std::make_unique<CSubPageCache>(received);
     if (index >= slots) m_subPages.resize(index + 1u);
     m_subPages[index] = std::move(created);
     m_lowestIndex = std::min(m_lowestIndex, index);
     stored.newSlot = true;
+  } else {
+    m_subPages[index]->Store(received, ignoreUpdate);
   }
   CSubPageCache& subPage = *m_subPages[index];
-  subPage.Store(received, ignoreUpdate);
 
   // The subpage stored last always exists, so the array reaches past it.
   if (index < m_lastIndex) m_subPages.resize(m_lastIndex + 1u);

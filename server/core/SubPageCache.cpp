@@ -24,8 +24,11 @@
 // whole record followed by the copies, but row by row: the header and the
 // data slots take the received ones anyway, a display row received is
 // copied, and only a display row not received is cleared, so no byte is
-// written twice and the result is what clearing first would leave.  Merging
-// goes eight bytes at a time through OddParityMask.
+// written twice and the result is what clearing first would leave.  A new
+// subpage is built the same way from its first transmission: in a cleared
+// record every rule above comes to that wipe (the empty stored header is
+// replaced, and every row received lands in an empty row).  Merging goes
+// eight bytes at a time through OddParityMask.
 #include "SubPageCache.h"
 
 #include <cstring>
@@ -48,9 +51,34 @@ void MergeParityGoodBytes(uint8_t* row, const uint8_t* received) {
   }
 }
 
+// Display row of a wiped record: the row received, or a cleared one.
+void TakeDisplayRow(uint8_t* stored, const uint8_t* received) {
+  if (IsRowEmpty(received)) {
+    ClearDisplayRow(stored);
+  } else {
+    std::memcpy(stored, received, kPacketSize);
+  }
+}
+
+uint8_t* DataBlock(PageRecord& page) {
+  return reinterpret_cast<uint8_t*>(&page) + kDataBlockOffset;
+}
+
+const uint8_t* DataBlock(const PageRecord& page) {
+  return reinterpret_cast<const uint8_t*>(&page) + kDataBlockOffset;
+}
+
 }  // namespace
 
 CSubPageCache::CSubPageCache() { ClearPageRecord(m_record.page); }
+
+CSubPageCache::CSubPageCache(const PageRecord& received) {
+  PageRecord& page = m_record.page;
+  std::memcpy(page.Header, received.Header, kPacketSize);
+  for (int r = 0; r < kDisplayRows; ++r) TakeDisplayRow(page.Display[r], received.Display[r]);
+  std::memcpy(DataBlock(page), DataBlock(received), kDataBlockSize);
+  m_valid = true;
+}
 
 void CSubPageCache::Store(const PageRecord& received, bool ignoreUpdate) {
   PageRecord& page = m_record.page;
@@ -71,9 +99,11 @@ void CSubPageCache::Store(const PageRecord& received, bool ignoreUpdate) {
   for (int r = 0; r < kDisplayRows; ++r) {
     const uint8_t* row = received.Display[r];
     uint8_t* stored = page.Display[r];
-    if (IsRowEmpty(row)) {
-      if (wipe) ClearDisplayRow(stored);
-    } else if (wipe || IsRowEmpty(stored)) {
+    if (wipe) {
+      TakeDisplayRow(stored, row);
+    } else if (IsRowEmpty(row)) {
+      continue;
+    } else if (IsRowEmpty(stored)) {
       std::memcpy(stored, row, kPacketSize);
     } else {
       MergeParityGoodBytes(stored, row);
@@ -83,10 +113,8 @@ void CSubPageCache::Store(const PageRecord& received, bool ignoreUpdate) {
   // Compared first: most data slots are empty in both records and a page is
   // mostly sent unchanged, and a block that is only read stays clean in the
   // cache (about 10% more packets/s on the benchmark than copying always).
-  uint8_t* storedData = reinterpret_cast<uint8_t*>(&page) + kDataBlockOffset;
-  const uint8_t* receivedData = reinterpret_cast<const uint8_t*>(&received) + kDataBlockOffset;
-  if (std::memcmp(storedData, receivedData, kDataBlockSize) != 0) {
-    std::memcpy(storedData, receivedData, kDataBlockSize);
+  if (std::memcmp(DataBlock(page), DataBlock(received), kDataBlockSize) != 0) {
+    std::memcpy(DataBlock(page), DataBlock(received), kDataBlockSize);
   }
   m_valid = true;
 }

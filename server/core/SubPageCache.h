@@ -21,6 +21,10 @@ class CSubPageCache {
  public:
   // A cleared record, not valid, no sinks.
   CSubPageCache();
+  // A valid subpage, no sinks, holding its first transmission `received`:
+  // exactly what Store would leave in a cleared record, written once
+  // instead of clearing first (hot: every new subpage).
+  explicit CSubPageCache(const PageRecord& received);
 
   // Stores a newly received copy `received` of this subpage (the rules are
   // in the implementation notes) and marks the subpage valid.
