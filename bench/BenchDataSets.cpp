@@ -105,4 +105,13 @@ const DataSet& GetDataSet(DataSetId id) {
   return *slot;
 }
 
+void RegisterFamilies(std::span<const BenchFamily> families) {
+  for (const BenchFamily& family : families) {
+    for (DataSetId id : AllDataSets()) {
+      const std::string name = std::string(family.name) + "/" + DataSetName(id);
+      benchmark::RegisterBenchmark(name.c_str(), family.run, id)->Unit(family.unit);
+    }
+  }
+}
+
 }  // namespace ttx::bench

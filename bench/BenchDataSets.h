@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "PacketCoding.h"
 
 namespace ttx::bench {
@@ -59,5 +61,18 @@ void ForEachFrame(const DataSet& data, FrameFn&& frame) {
     frame(first, static_cast<int>(left < kFramePackets ? left : kFramePackets));
   }
 }
+
+// One benchmark function run over every data set, registered as
+// "<name>/<data set>".
+struct BenchFamily {
+  const char* name;
+  void (*run)(benchmark::State&, DataSetId);
+  benchmark::TimeUnit unit;
+};
+void RegisterFamilies(std::span<const BenchFamily> families);
+
+// Defined by each benchmark program (BenchMain.cpp calls it): registers the
+// program's families.
+void RegisterBenchmarks();
 
 }  // namespace ttx::bench

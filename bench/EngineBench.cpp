@@ -25,9 +25,6 @@
 // figures are the comparison that matters.  Intake reports packets/s (and
 // items and bytes); retrieval reports calls/s.
 #include <benchmark/benchmark.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cstring>
 #include <memory>
@@ -266,15 +263,9 @@ void BM_ZvbiFetchPage(benchmark::State& state, DataSetId id) {
 
 // ---- Registration ----------------------------------------------------------------
 
-using BenchmarkFn = void (*)(benchmark::State&, DataSetId);
 
-struct Family {
-  const char* name;
-  BenchmarkFn run;
-  benchmark::TimeUnit unit;
-};
 
-constexpr Family kFamilies[] = {
+constexpr BenchFamily kFamilies[] = {
     {"BM_EngineIntake", BM_EngineIntake, benchmark::kMillisecond},
     {"BM_EngineIntakeCold", BM_EngineIntakeCold, benchmark::kMillisecond},
     {"BM_ZvbiIntake", BM_ZvbiIntake, benchmark::kMillisecond},
@@ -283,31 +274,8 @@ constexpr Family kFamilies[] = {
     {"BM_ZvbiFetchPage", BM_ZvbiFetchPage, benchmark::kMicrosecond},
 };
 
-void RegisterBenchmarks() {
-  for (const Family& family : kFamilies) {
-    for (DataSetId id : AllDataSets()) {
-      const std::string name = std::string(family.name) + "/" + DataSetName(id);
-      benchmark::RegisterBenchmark(name.c_str(), family.run, id)->Unit(family.unit);
-    }
-  }
-}
-
 }  // namespace
-}  // namespace ttx::bench
 
-int main(int argc, char** argv) {
-#ifdef __GLIBC__
-  // Freeing a cache tree at the top of the heap lets glibc hand the memory
-  // back to the kernel, and the next cold iteration pays a page fault for
-  // every page of it again: the cold recordings ran 4x slower after the
-  // generated set had been built than alone.  Our product runs on the
-  // Windows heap, so the benchmarks keep freed memory in the process.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-  ttx::bench::RegisterBenchmarks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+void RegisterBenchmarks() { RegisterFamilies(kFamilies); }
+
+}  // namespace ttx::bench

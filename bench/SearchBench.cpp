@@ -45,9 +45,6 @@
 //     rate is per subpage each side searched, so it stays comparable, but
 //     libzvbi's search there runs over a much smaller cache.
 #include <benchmark/benchmark.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <map>
 #include <memory>
@@ -362,41 +359,17 @@ void BM_ZvbiSearchPhrase(benchmark::State& state, DataSetId id) {
 
 // ---- Registration ------------------------------------------------------------
 
-using BenchmarkFn = void (*)(benchmark::State&, DataSetId);
 
-struct Family {
-  const char* name;
-  BenchmarkFn run;
+
+constexpr BenchFamily kFamilies[] = {
+    {"BM_SearchCache", BM_SearchCache, benchmark::kMillisecond},
+    {"BM_ZvbiSearch", BM_ZvbiSearch, benchmark::kMillisecond},
+    {"BM_SearchCacheAllWords", BM_SearchCacheAllWords, benchmark::kMillisecond},
+    {"BM_ZvbiSearchPhrase", BM_ZvbiSearchPhrase, benchmark::kMillisecond},
 };
-
-constexpr Family kFamilies[] = {
-    {"BM_SearchCache", BM_SearchCache},
-    {"BM_ZvbiSearch", BM_ZvbiSearch},
-    {"BM_SearchCacheAllWords", BM_SearchCacheAllWords},
-    {"BM_ZvbiSearchPhrase", BM_ZvbiSearchPhrase},
-};
-
-void RegisterBenchmarks() {
-  for (const Family& family : kFamilies) {
-    for (DataSetId id : AllDataSets()) {
-      const std::string name = std::string(family.name) + "/" + DataSetName(id);
-      benchmark::RegisterBenchmark(name.c_str(), family.run, id)->Unit(benchmark::kMillisecond);
-    }
-  }
-}
 
 }  // namespace
-}  // namespace ttx::bench
 
-int main(int argc, char** argv) {
-#ifdef __GLIBC__
-  // As in EngineBench: keep freed memory in the process.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-  ttx::bench::RegisterBenchmarks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+void RegisterBenchmarks() { RegisterFamilies(kFamilies); }
+
+}  // namespace ttx::bench

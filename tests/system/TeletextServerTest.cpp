@@ -51,10 +51,10 @@ class TeletextServerTest : public testing::Test {
 
   // A page of magazine 1, ended by a time-filling header.
   void TransmitPage(int page, int subcode, const char* row1) {
-    HeaderFields spec;
-    spec.page = page;
-    spec.subcode = subcode;
-    std::vector<Packet> packets = ttxtest::PagePackets(spec, {{1, row1}});
+    HeaderFields header;
+    header.page = page;
+    header.subcode = subcode;
+    std::vector<Packet> packets = ttxtest::PagePackets(header, {{1, row1}});
     packets.push_back(ttxtest::TimeFiller(1));
     Deliver(packets);
   }
@@ -154,9 +154,9 @@ TEST_F(TeletextServerTest, NotifyInterfaceIdentity) {
 }
 
 TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
-  HeaderFields spec;
-  spec.page = 0x60;
-  Deliver(ttxtest::PagePackets(spec, {{1, "LOST"}}));
+  HeaderFields header;
+  header.page = 0x60;
+  Deliver(ttxtest::PagePackets(header, {{1, "LOST"}}));
   Deliver({ttxtest::DisplayRow(1, 2, "IGNORED")}, 20, ST_BUFFER_OVERFLOW);
   Deliver({ttxtest::TimeFiller(1)});
   TELETEXT_PAGE page;

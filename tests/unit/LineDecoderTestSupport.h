@@ -2,6 +2,8 @@
 // and its modulator settings, seeded random settings, .t42 archives.
 #pragma once
 
+#include "Random.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -32,23 +34,8 @@ inline bool AllBytes(const Packet& packet, uint8_t value) {
   return std::all_of(packet.begin(), packet.end(), [value](uint8_t b) { return b == value; });
 }
 
-// Seeded numbers for generated lines (splitmix64), the same everywhere.
-class CTestRandom {
- public:
-  explicit CTestRandom(uint64_t seed) : m_state(seed) {}
-  uint64_t Next() {
-    m_state += 0x9E3779B97F4A7C15u;
-    uint64_t z = m_state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
-  int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
-  double Real(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-
- private:
-  uint64_t m_state;
-};
+// Seeded numbers for generated lines, the same everywhere.
+using CTestRandom = ttx::CRandom;
 
 // A packet with every bit pattern the slicer must handle: alternating bits,
 // runs of ones and zeros longer than the run-in, single bits among runs.

@@ -50,7 +50,7 @@ bool CheckModulatorOptions(const VbiModulatorOptions& o, std::string* error) {
   return true;
 }
 
-CVbiModulator::CVbiModulator(const VbiModulatorOptions& options) : m_options(options), m_state(options.seed) {
+CVbiModulator::CVbiModulator(const VbiModulatorOptions& options) : m_options(options), m_random(options.seed) {
   // Gaussian taps out to three deviations; without blur a single tap passes
   // the signal through unchanged.
   const int radius = static_cast<int>(std::ceil(3.0 * options.blur));
@@ -74,16 +74,7 @@ CVbiModulator::CVbiModulator(const VbiModulatorOptions& options) : m_options(opt
   put(16, options.framingCode);
 }
 
-// splitmix64: the same sequence from a seed with every compiler and library,
-// which the standard distributions do not promise.
-double CVbiModulator::Uniform() {
-  m_state += 0x9E3779B97F4A7C15u;
-  uint64_t z = m_state;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  z ^= z >> 31;
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
-}
+double CVbiModulator::Uniform() { return m_random.Real(0.0, 1.0); }
 
 double CVbiModulator::Symmetric() { return 2.0 * Uniform() - 1.0; }
 

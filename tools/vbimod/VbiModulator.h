@@ -20,6 +20,8 @@
 // the modulator is a tool, not a hot path.
 #pragma once
 
+#include "Random.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,7 +85,7 @@ class CVbiModulator {
   double Gaussian();      // mean 0, deviation 1
 
   VbiModulatorOptions m_options;
-  uint64_t m_state;
+  CRandom m_random;
   uint8_t m_bits[kModulatedBits] = {};  // the line's bits in transmission order
   bool m_hasBurst = false;
   std::vector<double> m_kernel;         // blur taps, centred, summing to 1 (one tap of 1 without blur)

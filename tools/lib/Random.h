@@ -1,12 +1,13 @@
-// Deterministic pseudo-random numbers for the service generator (splitmix64).
-// The same seed gives the same service with every compiler and on every
-// platform, which the standard library's distributions do not promise.
+// Deterministic pseudo-random numbers (splitmix64) for the service generator,
+// the VBI modulator and seeded tests.  The same seed gives the same sequence
+// with every compiler and on every platform, which the standard library's
+// distributions do not promise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace ttx::gen {
+namespace ttx {
 
 class CRandom {
  public:
@@ -24,6 +25,9 @@ class CRandom {
   // bias is far below anything a test service could show.
   int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint64_t>(hi - lo + 1)); }
 
+  // A number in [lo, hi) from the top 53 bits.
+  double Real(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
   bool Percent(int chance) { return Between(0, 99) < chance; }
 
   // One element of a non-empty container.
@@ -36,4 +40,4 @@ class CRandom {
   uint64_t m_state;
 };
 
-}  // namespace ttx::gen
+}  // namespace ttx
