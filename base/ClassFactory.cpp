@@ -1,0 +1,68 @@
+#include "ClassFactory.h"
+
+#include <atomic>
+#include <new>
+
+#include "ComModule.h"
+
+namespace ttx::com {
+namespace {
+
+class CClassFactory final : public IClassFactory {
+ public:
+  explicit CClassFactory(const ClassEntry& entry) : m_entry(entry) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override {
+    const ULONG count = --m_refs;
+    if (count == 0) delete this;
+    return count;
+  }
+
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer && !m_entry.aggregatable) return CLASS_E_NOAGGREGATION;
+    // An aggregated object hands its outer object the inner IUnknown only.
+    if (outer && riid != IID_IUnknown) return E_NOINTERFACE;
+    return m_entry.create(outer, riid, ppv);
+  }
+  STDMETHODIMP LockServer(BOOL lock) noexcept override {
+    if (lock) {
+      LockModule();
+    } else {
+      UnlockModule();
+    }
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+  const ClassEntry& m_entry;
+};
+
+}  // namespace
+
+HRESULT GetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  for (const ClassEntry& entry : classes) {
+    if (*entry.clsid != clsid) continue;
+    CClassFactory* factory = new (std::nothrow) CClassFactory(entry);
+    if (!factory) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace ttx::com
