@@ -3,9 +3,11 @@
 // Holds one counted reference; copying AddRefs, destruction Releases.
 // Attach takes over a reference the caller already owns; Detach hands it
 // back without releasing.  Receive() is for out parameters: it releases the
-// current pointer and returns the address to be filled.
+// current pointer and returns the address to be filled.  Like a raw pointer
+// it converts to T* where an interface pointer is passed on.
 #pragma once
 
+#include <objbase.h>
 #include <unknwn.h>
 
 #include <utility>
@@ -46,9 +48,14 @@ class ComPtr {
     return m_p->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out.Receive()));
   }
 
+  // Creates an instance of `clsid` for T's interface into this pointer.
+  HRESULT CreateInstance(REFCLSID clsid, IUnknown* outer = nullptr, DWORD context = CLSCTX_ALL) {
+    return CoCreateInstance(clsid, outer, context, __uuidof(T), reinterpret_cast<void**>(Receive()));
+  }
+
   T* Get() const { return m_p; }
   T* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
+  operator T*() const { return m_p; }  // NOLINT: passes on like a raw pointer
 
  private:
   T* m_p = nullptr;

@@ -66,8 +66,7 @@ HRESULT CAdviseRegistrations::AdvisePage(short channel, BYTE magazine, BYTE page
   std::lock_guard<std::mutex> guard(m_pageLock);
   const HRESULT hr = QuerySink(unknown, record->sink);
   if (FAILED(hr)) return hr;
-  DWORD next = m_nextPageCookie;
-  while (next == kNoConnection || next == 0 || m_pages.count(next)) ++next;
+  const DWORD next = NextFreeCookie(m_pages, m_nextPageCookie);
   try {
     m_pages.emplace(next, nullptr);
   } catch (const std::bad_alloc&) {

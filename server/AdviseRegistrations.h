@@ -31,6 +31,15 @@
 
 inline constexpr DWORD kNoConnection = 0xFFFFFFFF;
 
+// The opaque cookie for a new registration in `inUse` (a map keyed by
+// cookie): the first free value from `next` on, never 0 and never
+// kNoConnection.
+template <class CookieMap>
+DWORD NextFreeCookie(const CookieMap& inUse, DWORD next) {
+  while (next == kNoConnection || next == 0 || inUse.count(next)) ++next;
+  return next;
+}
+
 class CAdviseRegistrations {
  public:
   explicit CAdviseRegistrations(ttx::TeletextEngine& engine) : m_engine(engine) {}

@@ -92,8 +92,7 @@ HRESULT CSearchRegistry::Start(CTeletext& engine, BSTR phrase, const ttx::Search
   if (!cookie) return E_POINTER;
   *cookie = kNoConnection;
   std::lock_guard<std::mutex> guard(m_lock);
-  DWORD next = m_next;
-  while (next == kNoConnection || next == 0 || m_searches.count(next)) ++next;
+  const DWORD next = NextFreeCookie(m_searches, m_next);
   try {
     m_searches.emplace(next, nullptr);
   } catch (const std::bad_alloc&) {

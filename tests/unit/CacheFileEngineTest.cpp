@@ -20,15 +20,6 @@ namespace {
 
 using namespace ttx;
 
-std::vector<Packet> ReadT42(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
-  std::vector<Packet> packets(bytes.size() / kPacketSize);
-  for (size_t i = 0; i < packets.size(); ++i) {
-    std::memcpy(packets[i].data(), bytes.data() + i * kPacketSize, kPacketSize);
-  }
-  return packets;
-}
-
 // Every service-data row of a station, "-" where none was received.
 std::vector<std::string> ServiceRows(const TeletextEngine& engine, int16_t channel) {
   std::vector<std::string> rows;

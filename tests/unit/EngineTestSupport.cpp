@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "TestPaths.h"
+
 namespace ttxtest {
 
 using namespace ttx;
@@ -168,6 +170,15 @@ void FeedInFrames(TeletextEngine& engine, const std::vector<Packet>& packets, si
     const size_t last = std::min(packets.size(), first + frameSize);
     Feed(engine, std::vector<Packet>(packets.begin() + first, packets.begin() + last));
   }
+}
+
+std::vector<Packet> ReadT42(const std::string& path) {
+  const std::string bytes = ReadWholeFile(path);
+  std::vector<Packet> packets(bytes.size() / kPacketSize);
+  for (size_t i = 0; i < packets.size(); ++i) {
+    std::memcpy(packets[i].data(), bytes.data() + i * kPacketSize, kPacketSize);
+  }
+  return packets;
 }
 
 std::vector<Packet> SyntheticService() {

@@ -112,6 +112,10 @@ void Feed(ttx::TeletextEngine& engine, const std::vector<Packet>& packets, uint3
 // The packets in frames of `frameSize` (the last one shorter).
 void FeedInFrames(ttx::TeletextEngine& engine, const std::vector<Packet>& packets, size_t frameSize);
 
+// The packets of a .t42 archive (42-byte packets back to back); a trailing
+// partial packet is ignored.  Throws std::runtime_error when unreadable.
+std::vector<Packet> ReadT42(const std::string& path);
+
 // A small service: parallel magazines 1 and 2 interleaved row by row over
 // four cycles (rotating and updated subpages of 1/00), a serial page 3/33,
 // data packets, 8/30 service data and time filling; every page ends.

@@ -24,15 +24,6 @@ constexpr const char* kBbc2 = "t42/BBC2-19840529-sq.t42";
 constexpr const char* kItv = "t42/ITV-19890114-sq.t42";
 constexpr size_t kCaptureFrame = 20;
 
-std::vector<Packet> ReadT42(const std::string& path) {
-  const std::string bytes = ReadWholeFile(path);
-  std::vector<Packet> packets(bytes.size() / kPacketSize);
-  for (size_t i = 0; i < packets.size(); ++i) {
-    std::memcpy(packets[i].data(), bytes.data() + i * kPacketSize, kPacketSize);
-  }
-  return packets;
-}
-
 // ---- Reference model ----------------------------------------------------------------
 //
 // The recordings are clean recoveries: no header or display row has a coding

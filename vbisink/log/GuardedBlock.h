@@ -25,6 +25,10 @@
 //                               E_POINTER, else the value is the pointer.
 //   QOR_FAIL(block, CODE)       a fixed failure raising CODE, labelled with the
 //                               code's name ("E_UNEXPECTED").
+//   QOR_STEP_HR_AS(block, label, call)
+//                               QOR_STEP_HR with a given label: for steps whose
+//                               entry has always read differently from how our
+//                               code spells the call.
 //
 // Run(body) calls body, which returns void (the method's result is then S_OK)
 // or an HRESULT that MUST be a success code (raise failures through a step so
@@ -94,4 +98,5 @@ class CGuardedBlock {
 #define QOR_STEP_WIN32(block, ...) \
   ((block).Enter(__LINE__, #__VA_ARGS__), ThrowIfWin32Failed(__VA_ARGS__))
 #define QOR_STEP_PTR(block, ...) ((block).Enter(__LINE__, #__VA_ARGS__), ThrowIfNull(__VA_ARGS__))
+#define QOR_STEP_HR_AS(block, label, ...) ((block).Enter(__LINE__, label), ThrowIfFailed(__VA_ARGS__))
 #define QOR_FAIL(block, code) ((block).Enter(__LINE__, #code), ThrowComError(code))
