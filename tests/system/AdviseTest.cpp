@@ -13,6 +13,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "ServerTestSupport.h"
 #include "TeletextServer.h"
 #include "TvTuner.h"
 
@@ -180,32 +181,12 @@ class CTestTuner final : public ITvTuner, public IWorldStandardTeletext {
   int sourceAdvises = 0, sourceUnadvises = 0;
 };
 
-class AdviseTest : public testing::Test {
+class AdviseTest : public ttxtest::ServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-    ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
-    m_engine->Engine().SetCurrentStation(0);
-  }
-  void TearDown() override {
-    m_server->StopCache();
-    m_server.Release();
-    m_engine.Release();
-    CoUninitialize();
-  }
-
-  void Deliver(const std::vector<Packet>& packets) {
-    std::vector<BYTE> frame(packets.size() * 42 + 1);
-    for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-    m_engine->TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
-  }
   void TransmitPage(int magazine, int page, int subcode, bool c5 = false, bool c6 = false) {
     HeaderFields h;
     h.magazine = magazine, h.page = page, h.subcode = subcode, h.c5 = c5, h.c6 = c6;
-    std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, "TEXT"}});
-    packets.push_back(ttxtest::TimeFiller(magazine));
-    Deliver(packets);
+    Deliver(ttxtest::EndedPage(h, "TEXT"));
   }
   // Waits until the notification thread has handled everything posted so
   // far: a header event of an unused magazine marks the end of the queue.
@@ -220,8 +201,6 @@ class AdviseTest : public testing::Test {
   }
 
   CTestTuner m_tuner;  // outlives TearDown's StopCache
-  ComPtr<ITeletextServer> m_server;
-  ComPtr<CTeletext> m_engine;
 };
 
 using Calls = std::vector<std::string>;

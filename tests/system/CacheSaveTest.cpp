@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "DumpFile.h"
 #include "EngineTestSupport.h"
+#include "ServerTestSupport.h"
 #include "TeletextServer.h"
 #include "TvTuner.h"
 
@@ -111,11 +112,7 @@ class CacheSaveTest : public testing::Test {
     m_engine->Engine().SetCurrentStation(station);
     HeaderFields h;
     h.page = station;
-    std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, "CACHED"}});
-    packets.push_back(ttxtest::TimeFiller(1));
-    std::vector<BYTE> frame(packets.size() * 42);
-    for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-    m_engine->TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
+    ttxtest::DeliverFrame(*m_engine, ttxtest::EndedPage(h, "CACHED"));
   }
 
   CNamedTuner m_tuner{{L"ZERO", L"ONE", L"..\\EVIL", L"THREE", L"NUL"}};

@@ -12,6 +12,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "ServerTestSupport.h"
 #include "TeletextServer.h"
 
 namespace {
@@ -84,33 +85,20 @@ class CSearchSink final : public ISearchAdvise {
   std::vector<std::string> m_calls;
 };
 
-class SearchTest : public testing::Test {
+class SearchTest : public ttxtest::ServerTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-    ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
-    m_engine->Engine().SetCurrentStation(0);
+    ttxtest::ServerTest::SetUp();
     // Page 120 with two subpages, page 345 and page 802.
     Transmit(1, 0x20, 0x0001, "Weather: rain and sun");
     Transmit(1, 0x20, 0x0002, "RAIN ALL DAY");
     Transmit(3, 0x45, 0, "London news");
     Transmit(0, 0x02, 0, "Sun on Sunday");
   }
-  void TearDown() override {
-    m_server.Release();
-    m_engine.Release();
-    CoUninitialize();
-  }
-
   void Transmit(int magazine, int page, int subcode, const char* row1) {
     HeaderFields h;
     h.magazine = magazine, h.page = page, h.subcode = subcode, h.text = "SEARCH";
-    std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, row1}});
-    packets.push_back(ttxtest::TimeFiller(magazine));
-    std::vector<BYTE> frame(packets.size() * 42);
-    for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-    m_engine->TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
+    Deliver(ttxtest::EndedPage(h, row1));
   }
 
   // Runs a search to its end and gives back the sink's calls.
@@ -132,8 +120,6 @@ class SearchTest : public testing::Test {
     return sink.Calls();
   }
 
-  ComPtr<ITeletextServer> m_server;
-  ComPtr<CTeletext> m_engine;
 };
 
 using Calls = std::vector<std::string>;

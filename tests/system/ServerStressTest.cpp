@@ -14,6 +14,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "ServerTestSupport.h"
 #include "TeletextServer.h"
 
 namespace {
@@ -59,12 +60,6 @@ class CCountingSink final : public IPageAdvise, public IHeaderAdvise, public ISe
   }
 };
 
-void Deliver(CTeletext& engine, const std::vector<Packet>& packets) {
-  std::vector<BYTE> frame(packets.size() * 42);
-  for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-  engine.TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
-}
-
 TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   {
@@ -91,7 +86,7 @@ TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
         h.subcode = 1 + f % 3;
         std::vector<Packet> packets = ttxtest::PagePackets(h, {{1, "STRESS NEWS"}, {2, "MORE"}});
         packets.push_back(ttxtest::ServicePacket(0, 30, 0));
-        Deliver(*engine.Get(), packets);
+        ttxtest::DeliverFrame(*engine.Get(), packets);
         headersSent += h.magazine == 1;
         ++serviceSent;
       }

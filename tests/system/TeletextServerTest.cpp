@@ -14,6 +14,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "ServerTestSupport.h"
 #include "TeletextServer.h"
 #include "TestPaths.h"
 
@@ -22,30 +23,14 @@ namespace {
 using ttxtest::HeaderFields;
 using ttxtest::Packet;
 
-class TeletextServerTest : public testing::Test {
+class TeletextServerTest : public ttxtest::ServerTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-    ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
-    m_engine->Engine().SetCurrentStation(0);
-  }
-  void TearDown() override {
-    m_server.Release();
-    m_engine.Release();
-    CoUninitialize();
-  }
-
-  // Delivers packets as a source does, in frames of `frameSize`.
-  void Deliver(const std::vector<Packet>& packets, size_t frameSize = 20, WstStatus status = ST_OK) {
-    for (size_t at = 0; at < packets.size() || at == 0; at += frameSize) {
-      const size_t rows = std::min(frameSize, packets.size() - at);
-      std::vector<BYTE> frame(rows * 42);
-      for (size_t i = 0; i < rows; ++i) std::memcpy(&frame[i * 42], packets[at + i].data(), 42);
-      EXPECT_EQ(m_engine->TeletextData(static_cast<short>(rows),
-                                       reinterpret_cast<BYTE(*)[42]>(frame.data()), status),
-                S_OK);
-      if (packets.empty()) break;
+  // Delivers packets as a capture source does, in frames of 20.
+  void DeliverInFrames(const std::vector<Packet>& packets) {
+    for (size_t at = 0; at < packets.size(); at += 20) {
+      const size_t end = std::min(at + 20, packets.size());
+      Deliver(std::vector<Packet>(packets.begin() + static_cast<ptrdiff_t>(at),
+                                  packets.begin() + static_cast<ptrdiff_t>(end)));
     }
   }
 
@@ -54,13 +39,9 @@ class TeletextServerTest : public testing::Test {
     HeaderFields header;
     header.page = page;
     header.subcode = subcode;
-    std::vector<Packet> packets = ttxtest::PagePackets(header, {{1, row1}});
-    packets.push_back(ttxtest::TimeFiller(1));
-    Deliver(packets);
+    DeliverInFrames(ttxtest::EndedPage(header, row1));
   }
 
-  ComPtr<ITeletextServer> m_server;
-  ComPtr<CTeletext> m_engine;
 };
 
 TEST_F(TeletextServerTest, PagesReceivedThroughTheSourceInterfaceAreRetrieved) {
@@ -157,7 +138,7 @@ TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
   HeaderFields header;
   header.page = 0x60;
   Deliver(ttxtest::PagePackets(header, {{1, "LOST"}}));
-  Deliver({ttxtest::DisplayRow(1, 2, "IGNORED")}, 20, ST_BUFFER_OVERFLOW);
+  Deliver({ttxtest::DisplayRow(1, 2, "IGNORED")}, ST_BUFFER_OVERFLOW);
   Deliver({ttxtest::TimeFiller(1)});
   TELETEXT_PAGE page;
   BYTE subPage = 0;
@@ -220,7 +201,7 @@ TEST_F(TeletextServerTest, RealArchiveThroughTheSourceInterface) {
   ASSERT_EQ(bytes.size() % 42, 0u);
   std::vector<Packet> packets(bytes.size() / 42);
   std::memcpy(packets.data(), bytes.data(), bytes.size());
-  Deliver(packets);
+  DeliverInFrames(packets);
 
   int pages = 0;
   for (BYTE magazine = 0; magazine < 8; ++magazine) {
