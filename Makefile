@@ -11,7 +11,7 @@ CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
-.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win bench clean
+.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win bench bench-win clean
 
 test: setup
 	@$(MAKE) --no-print-directory test-native test-sanitize test-win win32
@@ -48,6 +48,10 @@ test-sanitize: sanitize
 
 test-win: win
 	@scripts/test-win $(WIN)
+
+# Measurements through the Windows layer, under Wine.
+bench-win: win
+	@scripts/bench-win $(WIN)
 
 # Native release build of the benchmarks, run with the ratios to libzvbi.
 bench: setup
