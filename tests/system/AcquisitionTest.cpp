@@ -1,0 +1,132 @@
+// The proxy's acquisition set-up in process: the registry chooses the packet
+// source, Run starts the server's cache on it, Stop ends it again; failing
+// steps leave their entries in the diagnostic log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ComPtr.h"
+#include "DumpFile.h"
+#include "HostProcess.h"
+#include "ServiceRecording.h"
+#include "TeletextSurrogate.h"
+#include "TestPaths.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// A generated service of `seconds` written as a dump file.
+std::string GeneratedDumpFile(const char* name, int seconds) {
+  const std::string path = ttxtest::ScratchFile(name);
+  ttx::CStdioByteSink sink(path.c_str());
+  ttx::CDumpWriter writer(sink);
+  const ttx::gen::Service service = ttx::gen::BuildService({3, "QORTEL"});
+  ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
+  EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;
+  return path;
+}
+
+class AcquisitionTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK); }
+  static void TearDownTestSuite() {
+    ttxtest::RegisterDll(ttxtest::LumiServerPath(), false);
+    ttxtest::ClearSettings();
+  }
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ttxtest::ClearSettings();
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // A server object of this process: it shares the engine the proxy's
+  // acquisition started.
+  ComPtr<ITeletextServer> ServerInProcess() {
+    ComPtr<ITeletextServer> server;
+    EXPECT_EQ(server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    return server;
+  }
+};
+
+TEST_F(AcquisitionTest, DumpFileWithoutRecordingIsPlayedBack) {
+  ttxtest::SetSettingString(L"Dump File", Widen(GeneratedDumpFile("acquisition-playback.dump", 20)));
+  ttxtest::SetSettingString(L"Video Device", L"Harnwick Proprietary");  // playback wins
+
+  CTeletextSurrogate surrogate(L"");
+  ASSERT_EQ(surrogate.Run(), S_OK);
+  ComPtr<ITeletextServer> server = ServerInProcess();
+  TELETEXT_PAGE page{};
+  BYTE subPage = 0;
+  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+  BSTR name = nullptr;
+  ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+  EXPECT_STREQ(name, L"EXTERNAL");
+  SysFreeString(name);
+  surrogate.Stop();
+}
+
+struct CaptureCase {
+  const char* description;
+  bool keyPresent;
+  const wchar_t* videoDevice;  // null: no value
+  bool recordDump;
+};
+
+// Without a capture device every capture-graph choice fails at the device
+// lookup; the process would go on serving without live teletext.
+TEST_F(AcquisitionTest, CaptureGraphWithoutDeviceFailsAtTheLookupAndLogsIt) {
+  const CaptureCase cases[] = {
+      {"no settings key", false, nullptr, false},
+      {"first device", true, nullptr, false},
+      {"OEM name in another case", true, L"harnwick proprietary", false},
+      {"recording into the dump file", true, nullptr, true},
+  };
+  for (const CaptureCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    ttxtest::ClearSettings();
+    if (!c.keyPresent) {
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Velmor Tessaline\\lumiview");
+    }
+    if (c.videoDevice) ttxtest::SetSettingString(L"Video Device", c.videoDevice);
+    if (c.recordDump) {
+      ttxtest::SetSettingString(L"Dump File", Widen(ttxtest::ScratchFile("acquisition-record.dump")));
+      ttxtest::SetSettingDword(L"Record Dump File", 1);
+    }
+    const size_t logStart = ttxtest::QorLogSize();
+    CTeletextSurrogate surrogate(L"");
+    const HRESULT hr = surrogate.Run();
+    EXPECT_TRUE(hr == VFW_E_CANNOT_LOAD_SOURCE_FILTER || hr == VFW_E_NOT_FOUND) << std::hex << hr;
+    const std::string log = ttxtest::QorLogText(logStart);
+    EXPECT_NE(log.find("TeletextSurrogate.cpp("), std::string::npos) << log;
+    EXPECT_NE(log.find(hr == VFW_E_NOT_FOUND ? "- VFW_E_NOT_FOUND" : "- VFW_E_CANNOT_LOAD_SOURCE_FILTER"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("- GetHardwareFilter( (REFCLSID)CLSID_VideoInputDeviceCategory, &m_pBaseAnalogVideoDecoder, "
+                       "bszVideoDevice )"),
+              std::string::npos)
+        << log;
+    // Nothing was started, so no server object is left behind.
+    ComPtr<ITeletextServer> server = ServerInProcess();
+    short station = 0;
+    EXPECT_EQ(server->GetStation(&station), S_OK);
+    EXPECT_EQ(station, -1);
+  }
+}
+
+}  // namespace

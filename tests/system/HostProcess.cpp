@@ -1,0 +1,138 @@
+#include "HostProcess.h"
+
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace ttxtest {
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Velmor Tessaline\\lumiview";
+constexpr char kLogPath[] = "c:\\qor.log";
+
+std::wstring Widen(const char* text) {
+  std::wstring wide;
+  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
+  return wide;
+}
+
+HKEY OpenSettings() {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  return key;
+}
+
+}  // namespace
+
+std::wstring LumiServerPath() { return Widen(TTX_LUMISERVER_PATH); }
+std::wstring LumiProxyPath() { return Widen(TTX_LUMIPROXY_PATH); }
+std::wstring ClientPath() { return Widen(TTX_CLIENT_PATH); }
+
+int RunProgram(const std::wstring& commandLine, DWORD timeoutMs, std::string* output) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (output && !CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  if (readEnd) SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  if (output) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  }
+  PROCESS_INFORMATION process{};
+  std::wstring mutableLine = commandLine;
+  const BOOL started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, output != nullptr, 0, nullptr,
+                                      nullptr, &startup, &process);
+  if (writeEnd) CloseHandle(writeEnd);
+  if (!started) {
+    if (readEnd) CloseHandle(readEnd);
+    return -1;
+  }
+  if (output) {
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) output->append(buffer, read);
+    CloseHandle(readEnd);
+  }
+  DWORD exitCode = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &exitCode);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(exitCode);
+}
+
+HRESULT RegisterDll(const std::wstring& path, bool doRegister) {
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  using Entry = HRESULT(WINAPI*)();
+  const auto entry =
+      reinterpret_cast<Entry>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer"));
+  const HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(GetLastError());
+  FreeLibrary(module);
+  return hr;
+}
+
+std::vector<DWORD> ProcessesNamed(const wchar_t* exeName) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, exeName) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+bool WaitForProcessEnd(DWORD id, DWORD timeoutMs) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (!process) return true;  // already gone
+  const bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+void SetSettingString(const wchar_t* name, const std::wstring& value) {
+  HKEY key = OpenSettings();
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+void SetSettingDword(const wchar_t* name, DWORD value) {
+  HKEY key = OpenSettings();
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(key);
+}
+
+void DeleteSetting(const wchar_t* name) {
+  HKEY key = OpenSettings();
+  RegDeleteValueW(key, name);
+  RegCloseKey(key);
+}
+
+void ClearSettings() {
+  for (const wchar_t* name : {L"Dump File", L"Record Dump File", L"Video Device", L"Force Serial", L"Ignore Update"}) {
+    DeleteSetting(name);
+  }
+}
+
+std::string QorLogText(size_t from) {
+  std::ifstream log(kLogPath, std::ios::binary);
+  if (!log) return {};
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return from < text.size() ? text.substr(from) : std::string();
+}
+
+size_t QorLogSize() { return QorLogText().size(); }
+
+}  // namespace ttxtest

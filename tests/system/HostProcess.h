@@ -1,0 +1,43 @@
+// Running our Windows programs from a test: the components registered in the
+// run's prefix, child processes with their exit codes, the surrogate host's
+// processes, and the shared diagnostic log.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ttxtest {
+
+// Full paths of the built deliverables (set by the build).
+std::wstring LumiServerPath();
+std::wstring LumiProxyPath();
+std::wstring ClientPath();  // the console client
+
+// Runs `commandLine` and waits up to `timeoutMs` for it to end; its exit
+// code, or -1 when it could not be started or did not end in time (it is
+// then ended).  Standard output goes to `output` when given.
+int RunProgram(const std::wstring& commandLine, DWORD timeoutMs = 120000, std::string* output = nullptr);
+
+// Calls DllRegisterServer (or DllUnregisterServer) of the DLL at `path`.
+HRESULT RegisterDll(const std::wstring& path, bool doRegister);
+
+// Process ids of running programs whose file name is `exeName` (any case).
+std::vector<DWORD> ProcessesNamed(const wchar_t* exeName);
+// Waits up to `timeoutMs` for process `id` to end; true when it has.
+bool WaitForProcessEnd(DWORD id, DWORD timeoutMs);
+
+// The settings key of the server and the proxy, HKLM
+// "Software\Velmor Tessaline\lumiview": values set or deleted for a test.
+void SetSettingString(const wchar_t* name, const std::wstring& value);
+void SetSettingDword(const wchar_t* name, DWORD value);
+void DeleteSetting(const wchar_t* name);
+void ClearSettings();
+
+// The diagnostic log's text from byte `from` on ("" when there is none),
+// and its current size.
+std::string QorLogText(size_t from = 0);
+size_t QorLogSize();
+
+}  // namespace ttxtest

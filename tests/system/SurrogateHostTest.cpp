@@ -1,0 +1,180 @@
+// The surrogate host end to end, with processes started the way COM starts
+// them: lumiproxy registers itself, COM starts it for a client that asks
+// for the server out of process, it plays the configured dump file into its
+// cache, every client shares that one host, and it ends by itself once the
+// last client has gone.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ComPtr.h"
+#include "DumpFile.h"
+#include "HostProcess.h"
+#include "ServiceRecording.h"
+#include "TestPaths.h"
+#include "lumiserver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t kProxyAppId[] = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
+constexpr wchar_t kServerClsidKey[] = L"CLSID\\{AD6C8933-F31B-4F43-B5E4-0541C1452F6F}";
+constexpr wchar_t kProxyClsidKey[] = L"CLSID\\{7A057AB8-1F94-43FC-81C0-D0B79D6CDDAF}";
+
+std::wstring ReadClassesString(const std::wstring& key, const wchar_t* name) {
+  wchar_t value[1024] = L"";
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    return L"<missing>";
+  }
+  return value;
+}
+
+bool ClassesKeyExists(const std::wstring& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Counts PageChanged calls; called back from the host on RPC threads.
+class CPageCounter final : public IPageAdvise {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IPageAdvise) return E_NOINTERFACE;
+    *ppv = static_cast<IPageAdvise*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
+  STDMETHODIMP PageChanged(BYTE) noexcept override {
+    ++m_changes;
+    return S_OK;
+  }
+  STDMETHODIMP NumSubPagesChanged() noexcept override { return S_OK; }
+  STDMETHODIMP SubPageChanged() noexcept override { return S_OK; }
+
+  int Changes() const { return m_changes; }
+  ULONG Refs() const { return m_refs; }
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+  std::atomic<int> m_changes{0};
+};
+
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+class SurrogateHostTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
+    ASSERT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /RegServer"), 0);
+    // A generated service of two minutes: its pages change as it plays.
+    s_dumpFile = ttxtest::ScratchFile("surrogate-demo.dump");
+    ttx::CStdioByteSink sink(s_dumpFile.c_str());
+    ttx::CDumpWriter writer(sink);
+    const ttx::gen::Service service = ttx::gen::BuildService({7, "QORTEL"});
+    ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
+    ASSERT_TRUE(ttx::gen::RecordFields(transmitter, 50 * 120, 1000, writer)) << writer.Fault().message;
+    ttxtest::ClearSettings();
+    ttxtest::SetSettingString(L"Dump File", Widen(s_dumpFile));
+  }
+  static void TearDownTestSuite() {
+    ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /UnregServer");
+    ttxtest::RegisterDll(ttxtest::LumiServerPath(), false);
+    ttxtest::ClearSettings();
+  }
+
+  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+  void TearDown() override { CoUninitialize(); }
+
+  static std::string s_dumpFile;
+};
+
+std::string SurrogateHostTest::s_dumpFile;
+
+TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
+  ComPtr<ITeletextServer> first;
+  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
+                             reinterpret_cast<void**>(first.Receive())),
+            S_OK);
+  const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
+  ASSERT_EQ(hosts.size(), 1u);
+
+  // The host plays the dump file: page 100 arrives in its cache.
+  TELETEXT_PAGE page{};
+  BYTE subPage = 0;
+  ASSERT_TRUE(WaitFor([&] { return first->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s))
+      << "page 100 never arrived";
+
+  CPageCounter counter;
+  DWORD cookie = 0;
+  ASSERT_EQ(first->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return counter.Changes() >= 2; }, 30s)) << "PageChanged calls: " << counter.Changes();
+
+  // A second client process sees the same cache through the same host.
+  std::string printed;
+  const int clientExit = ttxtest::RunProgram(L"\"" + ttxtest::ClientPath() + L"\" page 100", 60000, &printed);
+  EXPECT_EQ(clientExit, 0) << printed;
+  EXPECT_NE(printed.find("QORTEL"), std::string::npos) << printed;
+  EXPECT_EQ(ttxtest::ProcessesNamed(L"lumiproxy.exe"), hosts);
+
+  ASSERT_EQ(first->UnAdvisePage(&cookie), S_OK);
+  EXPECT_EQ(counter.Refs(), 1u);
+  first.Release();
+  EXPECT_TRUE(ttxtest::WaitForProcessEnd(hosts[0], 30000)) << "the host did not end after its last client";
+}
+
+struct SwitchCase {
+  const wchar_t* registerSwitch;
+  const wchar_t* unregisterSwitch;
+};
+
+TEST_F(SurrogateHostTest, RegServerAndUnregServerInAnyCaseAfterSlashOrHyphen) {
+  const SwitchCase cases[] = {{L"/RegServer", L"/UnregServer"}, {L"-regserver", L"-UNREGSERVER"}};
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "switches " << c.registerSwitch << " " << c.unregisterSwitch);
+    const std::wstring program = L"\"" + ttxtest::LumiProxyPath() + L"\" ";
+    ASSERT_EQ(ttxtest::RunProgram(program + c.registerSwitch), 0);
+    EXPECT_EQ(ReadClassesString(std::wstring(L"AppID\\") + kProxyAppId, nullptr), L"lumiproxy");
+    EXPECT_EQ(ReadClassesString(std::wstring(L"AppID\\") + kProxyAppId, L"DllSurrogate"), ttxtest::LumiProxyPath());
+    EXPECT_EQ(ReadClassesString(L"AppID\\lumiproxy.EXE", L"AppID"), kProxyAppId);
+    EXPECT_EQ(ReadClassesString(kProxyClsidKey, nullptr), L"lumiproxy");
+    EXPECT_EQ(ReadClassesString(std::wstring(kProxyClsidKey) + L"\\LocalServer32", nullptr), ttxtest::LumiProxyPath());
+    EXPECT_EQ(ReadClassesString(std::wstring(kProxyClsidKey) + L"\\ProgID", nullptr), L"VelmorTessaline.TeletextProxy.1");
+    EXPECT_TRUE(ClassesKeyExists(std::wstring(kProxyClsidKey) + L"\\Programmable"));
+    EXPECT_EQ(ReadClassesString(L"VelmorTessaline.TeletextProxy\\CurVer", nullptr), L"VelmorTessaline.TeletextProxy.1");
+    EXPECT_EQ(ReadClassesString(kServerClsidKey, L"AppID"), kProxyAppId);
+
+    ASSERT_EQ(ttxtest::RunProgram(program + c.unregisterSwitch), 0);
+    EXPECT_FALSE(ClassesKeyExists(std::wstring(L"AppID\\") + kProxyAppId));
+    EXPECT_FALSE(ClassesKeyExists(L"AppID\\lumiproxy.EXE"));
+    EXPECT_TRUE(ClassesKeyExists(L"AppID"));
+    EXPECT_FALSE(ClassesKeyExists(kProxyClsidKey));
+    EXPECT_FALSE(ClassesKeyExists(L"VelmorTessaline.TeletextProxy"));
+    EXPECT_EQ(ReadClassesString(kServerClsidKey, L"AppID"), L"<missing>");
+    EXPECT_TRUE(ClassesKeyExists(kServerClsidKey));
+  }
+  // Leave the program registered for the other tests.
+  ASSERT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /RegServer"), 0);
+}
+
+}  // namespace
