@@ -18,16 +18,6 @@ std::mutex& EngineLock() {
   return lock;
 }
 
-// Takes a reference unless the count has already reached zero (the object
-// is being destroyed and must not be revived).
-bool AddRefIfAlive(std::atomic<ULONG>& refs) {
-  ULONG count = refs.load();
-  while (count != 0) {
-    if (refs.compare_exchange_weak(count, count + 1)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 CTeletext::CTeletext()
@@ -38,19 +28,27 @@ CTeletext::~CTeletext() {
   if (ComPtr<IWorldStandardTeletext> source = Source()) source->Unadvise();
   m_notifications.Stop();
   StopCache();
+  // Source and tuner are unadvised: nothing more reaches the engine through
+  // the notify object, whoever still holds it.
+  if (m_notify) {
+    m_notify->Detach();
+    m_notify->Release();
+  }
+  m_engine.SetFrameRecorder(nullptr);
+  m_recorder.reset();  // closes the dump file
 }
 
 HRESULT CTeletext::Acquire(CTeletext** engine) {
   if (!engine) return E_POINTER;
   *engine = nullptr;
   std::lock_guard<std::mutex> guard(EngineLock());
-  if (g_engine && AddRefIfAlive(g_engine->m_refs)) {
+  if (g_engine && g_engine->AddRefIfAlive()) {
     *engine = g_engine;
     return S_OK;
   }
   CTeletext* created = new (std::nothrow) CTeletext();
   if (!created) return E_OUTOFMEMORY;
-  const HRESULT hr = created->m_notifications.Start();
+  const HRESULT hr = created->Initialize(ReadEngineSettings());
   if (FAILED(hr)) {
     delete created;
     return hr;
@@ -58,6 +56,25 @@ HRESULT CTeletext::Acquire(CTeletext** engine) {
   g_engine = created;
   *engine = created;
   return S_OK;
+}
+
+HRESULT CTeletext::Initialize(const EngineSettings& settings) {
+  m_notify = new (std::nothrow) CEngineNotify(*this);
+  if (!m_notify) return E_OUTOFMEMORY;
+  m_engine.SetForceSerial(settings.forceSerial);
+  m_engine.SetIgnoreUpdate(settings.ignoreUpdate);
+  // A file that cannot be created leaves recording off, unreported.
+  if (settings.RecordsDumpFile()) m_recorder = CDumpRecorder::Create(settings.dumpFile);
+  if (m_recorder) m_engine.SetFrameRecorder(m_recorder.get());
+  return m_notifications.Start();
+}
+
+bool CTeletext::AddRefIfAlive() {
+  ULONG count = m_refs.load();
+  while (count != 0) {
+    if (m_refs.compare_exchange_weak(count, count + 1)) return true;
+  }
+  return false;
 }
 
 STDMETHODIMP CTeletext::QueryInterface(REFIID riid, void** ppv) noexcept {
@@ -113,14 +130,14 @@ HRESULT CTeletext::StartCache(IUnknown* source, IUnknown* tuner) {
     m_tuner = newTuner;
   }
   DWORD cookie = 0;
-  newTuner->Advise(static_cast<ITvTunerNotify*>(this), &cookie);
+  newTuner->Advise(static_cast<ITvTunerNotify*>(m_notify), &cookie);
   {
     std::lock_guard<std::mutex> guard(m_attachLock);
     m_tunerCookie = cookie;
   }
   RefreshStations();
   m_engine.ResetAssembly();
-  newSource->Advise(static_cast<IWorldStandardTeletextNotify*>(this));
+  newSource->Advise(static_cast<IWorldStandardTeletextNotify*>(m_notify));
   return S_OK;
 }
 
@@ -195,7 +212,7 @@ STDMETHODIMP CTeletext::StationChanged(LONG, short Station) noexcept {
   m_engine.ResetAssembly();
   // A source still connected refuses the second Advise; that is tolerated.
   if (ComPtr<IWorldStandardTeletext> source = Source()) {
-    source->Advise(static_cast<IWorldStandardTeletextNotify*>(this));
+    source->Advise(static_cast<IWorldStandardTeletextNotify*>(m_notify));
   }
   return S_OK;
 }

@@ -3,19 +3,30 @@
 //
 // It is the packet source's consumer (IWorldStandardTeletextNotify) and the
 // tuner's (ITvTunerNotify); it owns the portable engine with its assembly and
-// cache locks, the advise registrations, the station list, and the
-// notification thread that makes every page, header, service-data and
-// special callback.  Free-threaded: its methods run on the packet source's
-// thread, the tuner's thread and client threads.
+// cache locks, the advise registrations, the station list, the dump
+// recorder, and the notification thread that makes every page, header,
+// service-data and special callback.  Free-threaded: its methods run on the
+// packet source's thread, the tuner's thread and client threads.
+//
+// Lifetime: the references of the server objects (and of Acquire's other
+// callers) keep it alive; the source and the tuner are handed a separate
+// notify object (EngineNotify.h) whose references do not, so the engine ends
+// with its last server object even while caching runs.  While it lives it
+// holds one lock on the module.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "AdviseRegistrations.h"
+#include "ComModule.h"
 #include "ComPtr.h"
+#include "DumpRecorder.h"
+#include "EngineNotify.h"
+#include "EngineSettings.h"
 #include "NotificationThread.h"
 #include "StationList.h"
 #include "TeletextEngine.h"
@@ -25,10 +36,16 @@
 
 class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNotify, private INotificationHandler {
  public:
-  // The process's engine with a new reference for the caller, created (with
-  // its notification thread) when there is none.  Creation and the last
-  // release are serialised, so a dying engine is never revived.
+  // The process's engine with a new reference for the caller, created when
+  // there is none: configured from the registry (EngineSettings.h), recording
+  // into the dump file when asked to, with its notification thread running.
+  // Creation and the last release are serialised, so a dying engine is never
+  // revived.  Fails when the notification thread cannot start.
   static HRESULT Acquire(CTeletext** engine);
+
+  // A new reference unless the count has already reached zero (the engine is
+  // being destroyed and must not be revived).
+  bool AddRefIfAlive();
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
@@ -59,6 +76,10 @@ class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNoti
   CTeletext();
   ~CTeletext();
 
+  // Creation steps after construction; a failure leaves the object to be
+  // deleted.
+  HRESULT Initialize(const EngineSettings& settings);
+
   // INotificationHandler, on the notification thread.
   void HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) override;
 
@@ -68,12 +89,17 @@ class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNoti
   ComPtr<ITvTuner> Tuner();
   ComPtr<IWorldStandardTeletext> Source();
 
+  ttx::com::CModuleLock m_moduleLock;  // first: released last
   std::atomic<ULONG> m_refs{1};
   CNotificationThread m_notifications{*this};
   ttx::TeletextEngine m_engine;
   CAdviseRegistrations m_registrations{m_engine};
   CStationList m_stations;
   CSearchRegistry m_searches;
+
+  // Set up by Initialize, torn down by the destructor.
+  CEngineNotify* m_notify = nullptr;         // one counted reference
+  std::unique_ptr<CDumpRecorder> m_recorder;  // null while not recording
 
   std::mutex m_attachLock;  // guards the three below
   ComPtr<IWorldStandardTeletext> m_source;

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+
+#include "SurrogateRegistration.h"
 
 namespace {
 
@@ -24,49 +27,68 @@ HRESULT ToHResult(ttx::EngineResult result) {
   return E_FAIL;
 }
 
-// Methods whose behaviour is not built yet say so loudly and fail.
-HRESULT NotYetImplemented(const char* method) {
-  OutputDebugStringA("fixme:lumiserver: ");
-  OutputDebugStringA(method);
-  OutputDebugStringA(" is not implemented yet\n");
-  return E_NOTIMPL;
-}
-
 }  // namespace
 
-HRESULT CTeletextServer::Create(ITeletextServer** server) {
-  if (!server) return E_POINTER;
-  *server = nullptr;
+HRESULT CTeletextServer::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (outer && riid != IID_IUnknown) return E_NOINTERFACE;  // as the class factory answers
   CTeletext* engine = nullptr;
-  const HRESULT hr = CTeletext::Acquire(&engine);
+  HRESULT hr = CTeletext::Acquire(&engine);
   if (FAILED(hr)) return hr;
-  CTeletextServer* created = new (std::nothrow) CTeletextServer(engine);
+  CTeletextServer* created = new (std::nothrow) CTeletextServer(engine, outer);
   if (!created) {
     engine->Release();
     return E_OUTOFMEMORY;
   }
-  *server = created;
-  return S_OK;
+  hr = created->m_inner.QueryInterface(riid, ppv);
+  created->m_inner.Release();
+  return hr;
 }
 
-CTeletextServer::~CTeletextServer() { m_engine->Release(); }
+HRESULT CTeletextServer::Create(ITeletextServer** server) {
+  return CreateInstance(nullptr, IID_ITeletextServer, reinterpret_cast<void**>(server));
+}
 
-STDMETHODIMP CTeletextServer::QueryInterface(REFIID riid, void** ppv) noexcept {
+CTeletextServer::CTeletextServer(CTeletext* engine, IUnknown* outer)
+    : m_outer(outer ? outer : &m_inner), m_engine(engine) {
+  ++s_live;
+}
+
+CTeletextServer::~CTeletextServer() {
+  m_engine->Release();
+  --s_live;
+}
+
+STDMETHODIMP CTeletextServer::CInnerUnknown::QueryInterface(REFIID riid, void** ppv) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_ITeletextServer) return E_NOINTERFACE;
-  *ppv = static_cast<ITeletextServer*>(this);
-  AddRef();
+  if (riid == IID_IUnknown) {
+    *ppv = static_cast<IUnknown*>(this);
+  } else if (riid == IID_ITeletextServer) {
+    *ppv = static_cast<ITeletextServer*>(&m_owner);
+  } else {
+    return E_NOINTERFACE;
+  }
+  static_cast<IUnknown*>(*ppv)->AddRef();
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CTeletextServer::AddRef() noexcept { return ++m_refs; }
+STDMETHODIMP_(ULONG) CTeletextServer::CInnerUnknown::AddRef() noexcept { return ++m_owner.m_refs; }
 
-STDMETHODIMP_(ULONG) CTeletextServer::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
+STDMETHODIMP_(ULONG) CTeletextServer::CInnerUnknown::Release() noexcept {
+  const ULONG count = --m_owner.m_refs;
+  if (count == 0) delete &m_owner;
   return count;
 }
+
+STDMETHODIMP CTeletextServer::QueryInterface(REFIID riid, void** ppv) noexcept {
+  return m_outer->QueryInterface(riid, ppv);
+}
+
+STDMETHODIMP_(ULONG) CTeletextServer::AddRef() noexcept { return m_outer->AddRef(); }
+
+STDMETHODIMP_(ULONG) CTeletextServer::Release() noexcept { return m_outer->Release(); }
 
 // ---- Retrieval -----------------------------------------------------------------
 
@@ -188,8 +210,16 @@ STDMETHODIMP CTeletextServer::EndTeletextSearch(ULONG dwConnection) noexcept {
   return S_OK;
 }
 
-// ---- Not built yet ------------------------------------------------------------------
+// ---- Surrogate registration ----------------------------------------------------------
 
-STDMETHODIMP CTeletextServer::RegisterSurrogate(BSTR, BSTR, LONG) noexcept {
-  return NotYetImplemented("RegisterSurrogate");
+STDMETHODIMP CTeletextServer::RegisterSurrogate(BSTR bszModule, BSTR bszAppClsid, LONG fRegister) noexcept {
+  try {
+    // A null BSTR is the empty string.
+    const std::wstring module = bszModule ? std::wstring(bszModule, SysStringLen(bszModule)) : std::wstring();
+    const std::wstring appClsid =
+        bszAppClsid ? std::wstring(bszAppClsid, SysStringLen(bszAppClsid)) : std::wstring();
+    return ::RegisterSurrogate(module, appClsid, fRegister != 0);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }

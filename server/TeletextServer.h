@@ -1,21 +1,36 @@
 // CTeletextServer: the server class (coclass lumiserver), ITeletextServer.
 // Every instance holds one reference on the process's shared engine and
 // forwards to it; the engine's results become HRESULTs here, in one place.
+//
+// The class is aggregatable.  Its own (non-delegating) IUnknown is a member
+// object that owns the reference count and answers QueryInterface; the
+// IUnknown methods of ITeletextServer go to the controlling unknown, which
+// is the outer object when aggregated and that member otherwise.  Each
+// instance holds a module lock while it lives and counts in LiveCount.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 
+#include "ComModule.h"
 #include "Teletext.h"
 #include "lumiserver.h"
 
 class CTeletextServer final : public ITeletextServer {
  public:
-  // A new server object at reference count 1, joined to the shared engine.
+  // Class-table create function: a new object, aggregated in `outer` when it
+  // is set (the class factory then asks for IID_IUnknown only, and gets the
+  // inner unknown), queried for `riid`.  Fails when the shared engine cannot
+  // be created.
+  static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
+  // A new stand-alone server object at reference count 1.
   static HRESULT Create(ITeletextServer** server);
 
-  // IUnknown
+  // Server objects alive in this process.
+  static LONG LiveCount() { return s_live.load(); }
+
+  // IUnknown: delegates to the controlling unknown.
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
   STDMETHODIMP_(ULONG) AddRef() noexcept override;
   STDMETHODIMP_(ULONG) Release() noexcept override;
@@ -51,9 +66,26 @@ class CTeletextServer final : public ITeletextServer {
   STDMETHODIMP UnAdviseSpecial(DWORD* pdwConnection) noexcept override;
 
  private:
-  explicit CTeletextServer(CTeletext* engine) : m_engine(engine) {}
+  // The non-delegating IUnknown: the object's identity and lifetime.
+  class CInnerUnknown final : public IUnknown {
+   public:
+    explicit CInnerUnknown(CTeletextServer& owner) : m_owner(owner) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
+    STDMETHODIMP_(ULONG) AddRef() noexcept override;
+    STDMETHODIMP_(ULONG) Release() noexcept override;
+
+   private:
+    CTeletextServer& m_owner;
+  };
+
+  CTeletextServer(CTeletext* engine, IUnknown* outer);
   ~CTeletextServer();
 
+  static inline std::atomic<LONG> s_live{0};
+
+  ttx::com::CModuleLock m_moduleLock;
   std::atomic<ULONG> m_refs{1};
+  CInnerUnknown m_inner{*this};
+  IUnknown* m_outer;    // the controlling unknown: the outer object or &m_inner (not counted)
   CTeletext* m_engine;  // one counted reference
 };

@@ -1,0 +1,58 @@
+// CAdviseSink<I>: the common body of the module's six advise-sink classes
+// (HeaderAdvise, PageAdvise, SearchAdvise, StationAdvise, ServiceDataAdvise,
+// SpecialAdvise).  They are registered and creatable so that the type
+// library's coclasses exist, but clients implement their own sinks and the
+// server never creates these: every sink method of a derived class returns
+// E_NOTIMPL.  This base supplies the free-threaded IUnknown (identity,
+// interlocked count), the module lock an object holds while it lives, and
+// the class-table create function.
+#pragma once
+
+#include <unknwn.h>
+
+#include <atomic>
+#include <new>
+
+#include "ComModule.h"
+
+template <class TInterface>
+class CAdviseSink : public TInterface {
+ public:
+  CAdviseSink(const CAdviseSink&) = delete;
+  CAdviseSink& operator=(const CAdviseSink&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != __uuidof(TInterface)) return E_NOINTERFACE;
+    *ppv = static_cast<TInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() noexcept override {
+    const ULONG count = --m_refs;
+    if (count == 0) delete this;
+    return count;
+  }
+
+  // The class-table create function of `TSink` (a class derived from this
+  // one): a new object queried for `riid`.  Not aggregatable, so `outer` is
+  // always null here (the class factory refuses an outer object first).
+  template <class TSink>
+  static HRESULT CreateInstance(IUnknown* /*outer*/, REFIID riid, void** ppv) {
+    TSink* sink = new (std::nothrow) TSink();
+    if (!sink) return E_OUTOFMEMORY;
+    const HRESULT hr = sink->QueryInterface(riid, ppv);
+    sink->Release();
+    return hr;
+  }
+
+ protected:
+  CAdviseSink() = default;
+  virtual ~CAdviseSink() = default;
+
+ private:
+  std::atomic<ULONG> m_refs{1};
+  ttx::com::CModuleLock m_moduleLock;
+};

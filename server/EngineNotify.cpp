@@ -1,0 +1,74 @@
+// CEngineNotify: forwards the source's frames and the tuner's calls to the
+// engine while it lives.
+#include "EngineNotify.h"
+
+#include "Teletext.h"
+
+void CEngineNotify::Detach() {
+  AcquireSRWLockExclusive(&m_lock);
+  m_engine = nullptr;
+  ReleaseSRWLockExclusive(&m_lock);
+}
+
+STDMETHODIMP CEngineNotify::QueryInterface(REFIID riid, void** ppv) noexcept {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletextNotify) {
+    *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
+  } else if (riid == IID_ITvTunerNotify) {
+    *ppv = static_cast<ITvTunerNotify*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CEngineNotify::AddRef() noexcept { return ++m_refs; }
+
+STDMETHODIMP_(ULONG) CEngineNotify::Release() noexcept {
+  const ULONG count = --m_refs;
+  if (count == 0) delete this;
+  return count;
+}
+
+STDMETHODIMP CEngineNotify::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
+  AcquireSRWLockShared(&m_lock);
+  if (m_engine) m_engine->TeletextData(Rows, pFrame, Status);
+  ReleaseSRWLockShared(&m_lock);
+  return S_OK;
+}
+
+CTeletext* CEngineNotify::EnterEngine() {
+  AcquireSRWLockShared(&m_lock);
+  CTeletext* engine = (m_engine && m_engine->AddRefIfAlive()) ? m_engine : nullptr;
+  ReleaseSRWLockShared(&m_lock);
+  return engine;
+}
+
+template <class Call>
+HRESULT CEngineNotify::ForwardToEngine(Call call) {
+  CTeletext* engine = EnterEngine();
+  if (!engine) return S_OK;
+  const HRESULT hr = call(*engine);
+  engine->Release();  // MAY end the engine, on this thread
+  return hr;
+}
+
+STDMETHODIMP CEngineNotify::StationListChanged() noexcept {
+  return ForwardToEngine([](CTeletext& engine) { return engine.StationListChanged(); });
+}
+
+STDMETHODIMP CEngineNotify::QueryStationChange(LONG Reserved, short Station, BOOL* pfAllow) noexcept {
+  if (pfAllow) *pfAllow = TRUE;  // what an engine that is gone answers
+  return ForwardToEngine(
+      [&](CTeletext& engine) { return engine.QueryStationChange(Reserved, Station, pfAllow); });
+}
+
+STDMETHODIMP CEngineNotify::StationChanging(LONG Reserved1, LONG Reserved2) noexcept {
+  return ForwardToEngine([&](CTeletext& engine) { return engine.StationChanging(Reserved1, Reserved2); });
+}
+
+STDMETHODIMP CEngineNotify::StationChanged(LONG Reserved, short Station) noexcept {
+  return ForwardToEngine([&](CTeletext& engine) { return engine.StationChanged(Reserved, Station); });
+}

@@ -1,0 +1,67 @@
+// CEngineNotify: the notify object the engine hands to its packet source
+// (IWorldStandardTeletextNotify) and its tuner (ITvTunerNotify).
+//
+// It is a separate, separately counted object so that the references a
+// source or tuner holds on it do not keep the engine alive: the engine ends
+// with the last server object even while caching runs, and its destruction
+// unadvises the source and the tuner.  The engine detaches itself before it
+// is deleted; from then on every call is answered without effect, so a
+// source or tuner that still holds the object after Unadvise calls nothing
+// that is gone.
+//
+// Frames (TeletextData) are forwarded under a shared lock that Detach takes
+// exclusively, so a frame in progress finishes before the engine goes; the
+// engine never calls out of TeletextData, so no detach can start inside it.
+// Tuner calls can reach clients (station sinks) that may release the last
+// server object, so each takes an engine reference for its duration instead
+// of holding the lock.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "TvTuner.h"
+#include "lumivbi.h"
+
+class CTeletext;
+
+class CEngineNotify final : public IWorldStandardTeletextNotify, public ITvTunerNotify {
+ public:
+  // At reference count 1, owned by `engine` until it calls Detach.
+  explicit CEngineNotify(CTeletext& engine) : m_engine(&engine) {}
+
+  // Called by the engine's destructor once the source and the tuner are
+  // unadvised; waits for a frame in progress.
+  void Detach();
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
+  STDMETHODIMP_(ULONG) AddRef() noexcept override;
+  STDMETHODIMP_(ULONG) Release() noexcept override;
+
+  // IWorldStandardTeletextNotify: always S_OK.
+  STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
+
+  // ITvTunerNotify: forwarded while the engine lives; S_OK (allowing a
+  // station change) once it is gone.
+  STDMETHODIMP StationListChanged() noexcept override;
+  STDMETHODIMP QueryStationChange(LONG Reserved, short Station, BOOL* pfAllow) noexcept override;
+  STDMETHODIMP StationChanging(LONG Reserved1, LONG Reserved2) noexcept override;
+  STDMETHODIMP StationChanged(LONG Reserved, short Station) noexcept override;
+
+ private:
+  ~CEngineNotify() = default;
+
+  // The engine with a reference for the caller, or null when it is gone or
+  // going.
+  CTeletext* EnterEngine();
+  // `call(engine)` under a reference of its own; S_OK when the engine is
+  // gone.
+  template <class Call>
+  HRESULT ForwardToEngine(Call call);
+
+  std::atomic<ULONG> m_refs{1};
+  SRWLOCK m_lock = SRWLOCK_INIT;  // shared: a call in progress; exclusive: Detach
+  CTeletext* m_engine;            // null once detached
+};

@@ -1,0 +1,146 @@
+// lumiserver.dll: the module's entry points over its class table, with the
+// standard proxy/stub of its interfaces built in.
+//
+// The proxy/stub (generated from interfaces/lumiserver.idl) is compiled into
+// this module with its entry points renamed Prx*; the module's own entry
+// points hand it what it owns: its class object (the proxy CLSID, which is
+// the IID of ITeletextServer), its registration, and its say in unloading.
+//
+// Implementation notes:
+//   - Objects of every class hold a module lock while they live, the shared
+//     engine holds one more, and the class objects' LockServer adds its own
+//     (base/ComModule.h); DllCanUnloadNow also asks the proxy/stub, whose
+//     live proxies and stubs keep it busy.
+//   - Registration stops at the first script that fails and returns that
+//     failure; unregistration goes through every step, so that one missing
+//     key does not leave the rest behind, and returns the first failure.
+//     Unregistering what is not registered succeeds.
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "ClassFactory.h"
+#include "ComModule.h"
+#include "HeaderAdvise.h"
+#include "LumiviewSurrogate.h"
+#include "PageAdvise.h"
+#include "Registrar.h"
+#include "RegistryScripts.h"
+#include "SearchAdvise.h"
+#include "ServiceDataAdvise.h"
+#include "SpecialAdvise.h"
+#include "StationAdvise.h"
+#include "TeletextServer.h"
+
+// The generated proxy/stub's entry points (ENTRY_PREFIX=Prx).
+extern "C" {
+BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+HRESULT WINAPI PrxDllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+HRESULT WINAPI PrxDllCanUnloadNow();
+HRESULT WINAPI PrxDllRegisterServer();
+HRESULT WINAPI PrxDllUnregisterServer();
+}
+
+namespace {
+
+using ttx::com::ClassEntry;
+
+const ClassEntry kClasses[] = {
+    {&CLSID_lumiserver, CTeletextServer::CreateInstance, true},
+    {&CLSID_HeaderAdvise, CAdviseSink<IHeaderAdvise>::CreateInstance<CHeaderAdvise>, false},
+    {&CLSID_PageAdvise, CAdviseSink<IPageAdvise>::CreateInstance<CPageAdvise>, false},
+    {&CLSID_SearchAdvise, CAdviseSink<ISearchAdvise>::CreateInstance<CSearchAdvise>, false},
+    {&CLSID_StationAdvise, CAdviseSink<IStationAdvise>::CreateInstance<CStationAdvise>, false},
+    {&CLSID_ServiceDataAdvise, CAdviseSink<IServiceDataAdvise>::CreateInstance<CServiceDataAdvise>, false},
+    {&CLSID_lumiviewSurrogate, CLumiviewSurrogate::CreateInstance, false},
+    {&CLSID_SpecialAdvise, CAdviseSink<ISpecialAdvise>::CreateInstance<CSpecialAdvise>, false},
+};
+
+// The scripts of the eight classes, in the order they are registered.
+constexpr std::array<UINT, 8> kClassScripts = {IDR_LUMISERVER,        IDR_HEADERADVISE,  IDR_PAGEADVISE,
+                                               IDR_SEARCHADVISE,      IDR_STATIONADVISE, IDR_SERVICEDATAADVISE,
+                                               IDR_LUMIVIEWSURROGATE, IDR_SPECIALADVISE};
+
+// Removes the type library's registration; one that is not there (any
+// more) is no failure, so that unregistering twice succeeds.
+HRESULT UnregisterTypeLibrary(const std::wstring& path) {
+  const HRESULT hr = ttx::com::UnregisterTypeLibrary(path);
+  if (SUCCEEDED(hr)) return hr;
+  BSTR registered = nullptr;
+  if (FAILED(QueryPathOfRegTypeLib(LIBID_LUMISERVERLib, 1, 0, LOCALE_NEUTRAL, &registered))) return S_OK;
+  SysFreeString(registered);
+  return hr;
+}
+
+// Registers (or removes) the classes and the type library; see the notes
+// above for how failures are handled.
+HRESULT RegisterClasses(bool doRegister) {
+  const std::wstring path = ttx::com::ModulePath(ttx::com::ThisModule());
+  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  ttx::com::CRegistryScript script;
+  HRESULT hr = script.Created();
+  if (FAILED(hr)) return hr;
+  hr = script.AddReplacement(L"MODULE", ttx::com::QuoteForScript(path));
+  if (FAILED(hr)) return hr;
+
+  HRESULT first = S_OK;
+  for (const UINT id : kClassScripts) {
+    hr = script.Run(path, id, doRegister);
+    if (FAILED(hr)) {
+      if (doRegister) return hr;
+      if (SUCCEEDED(first)) first = hr;
+    }
+  }
+  hr = doRegister ? ttx::com::RegisterTypeLibrary(path) : UnregisterTypeLibrary(path);
+  return SUCCEEDED(first) ? hr : first;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  // The proxy/stub keeps the module handle that its registration needs.
+  return PrxDllMain(instance, reason, reserved);
+}
+
+HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  const HRESULT hr = PrxDllGetClassObject(clsid, riid, ppv);
+  if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+  return ttx::com::GetClassObject(kClasses, clsid, riid, ppv);
+}
+
+HRESULT WINAPI DllCanUnloadNow() {
+  return PrxDllCanUnloadNow() == S_OK && ttx::com::ModuleLockCount() == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT WINAPI DllRegisterServer() {
+  const HRESULT hr = PrxDllRegisterServer();
+  if (FAILED(hr)) return hr;
+  try {
+    return RegisterClasses(true);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT WINAPI DllUnregisterServer() {
+  PrxDllUnregisterServer();  // its result does not stop the rest
+  try {
+    return RegisterClasses(false);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+// Not a COM entry point: the number of server objects (class lumiserver)
+// alive in this process, for the proxy program.  This is a Wine adaptation:
+// Wine never calls ISurrogate::FreeSurrogate, so the hosting program must
+// notice by itself that no client holds a server object any more, which it
+// does by watching this count (its own server object included).
+LONG WINAPI LumiServerObjectCount(void) { return CTeletextServer::LiveCount(); }
+
+}  // extern "C"
