@@ -9,9 +9,7 @@
 #include <thread>
 
 #include "ComPtr.h"
-#include "DumpFile.h"
 #include "HostProcess.h"
-#include "ServiceRecording.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
 
@@ -29,17 +27,6 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(50ms);
   }
   return true;
-}
-
-// A generated service of `seconds` written as a dump file.
-std::string GeneratedDumpFile(const char* name, int seconds) {
-  const std::string path = ttxtest::ScratchFile(name);
-  ttx::CStdioByteSink sink(path.c_str());
-  ttx::CDumpWriter writer(sink);
-  const ttx::gen::Service service = ttx::gen::BuildService({3, "QORTEL"});
-  ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
-  EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;
-  return path;
 }
 
 class AcquisitionTest : public testing::Test {
@@ -65,7 +52,7 @@ class AcquisitionTest : public testing::Test {
 };
 
 TEST_F(AcquisitionTest, DumpFileWithoutRecordingIsPlayedBack) {
-  ttxtest::SetSettingString(L"Dump File", Widen(GeneratedDumpFile("acquisition-playback.dump", 20)));
+  ttxtest::SetSettingString(L"Dump File", Widen(ttxtest::GeneratedDumpFile("acquisition-playback.dump", 3, 20)));
   ttxtest::SetSettingString(L"Video Device", L"Harnwick Proprietary");  // playback wins
 
   CTeletextSurrogate surrogate(L"");

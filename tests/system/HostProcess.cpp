@@ -3,6 +3,13 @@
 #include <tlhelp32.h>
 
 #include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "DumpFile.h"
+#include "ServiceRecording.h"
+#include "StdioFile.h"
+#include "TestPaths.h"
 #include <iterator>
 
 namespace ttxtest {
@@ -15,6 +22,17 @@ std::wstring Widen(const char* text) {
   std::wstring wide;
   for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
   return wide;
+}
+
+HRESULT CallRegistration(const std::wstring& path, bool doRegister) {
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  using Entry = HRESULT(WINAPI*)();
+  const auto entry = reinterpret_cast<Entry>(
+      reinterpret_cast<void*>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer")));
+  const HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(GetLastError());
+  FreeLibrary(module);
+  return hr;
 }
 
 HKEY OpenSettings() {
@@ -70,13 +88,10 @@ int RunProgram(const std::wstring& commandLine, DWORD timeoutMs, std::string* ou
 }
 
 HRESULT RegisterDll(const std::wstring& path, bool doRegister) {
-  HMODULE module = LoadLibraryW(path.c_str());
-  if (!module) return HRESULT_FROM_WIN32(GetLastError());
-  using Entry = HRESULT(WINAPI*)();
-  const auto entry =
-      reinterpret_cast<Entry>(GetProcAddress(module, doRegister ? "DllRegisterServer" : "DllUnregisterServer"));
-  const HRESULT hr = entry ? entry() : HRESULT_FROM_WIN32(GetLastError());
-  FreeLibrary(module);
+  // Registration runs the registry script engine, a COM object.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const HRESULT hr = CallRegistration(path, doRegister);
+  if (SUCCEEDED(com)) CoUninitialize();
   return hr;
 }
 
@@ -99,6 +114,14 @@ bool WaitForProcessEnd(DWORD id, DWORD timeoutMs) {
   const bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
+}
+
+void EndProcess(DWORD id) {
+  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+  if (!process) return;
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
 }
 
 void SetSettingString(const wchar_t* name, const std::wstring& value) {
@@ -124,6 +147,21 @@ void ClearSettings() {
   for (const wchar_t* name : {L"Dump File", L"Record Dump File", L"Video Device", L"Force Serial", L"Ignore Update"}) {
     DeleteSetting(name);
   }
+}
+
+std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds) {
+  const std::string path = ScratchFile(name);
+  std::string error;
+  ttx::tools::UniqueFile file = ttx::tools::OpenFile(path, "wb", &error);
+  EXPECT_TRUE(file) << error;
+  if (!file) return path;
+  ttx::CStdioByteSink sink(file.get());
+  ttx::CDumpWriter writer(sink);
+  const ttx::gen::Service service = ttx::gen::BuildService({seed, "QORTEL"});
+  ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
+  // One record per field, 50 fields a second.
+  EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;
+  return path;
 }
 
 std::string QorLogText(size_t from) {

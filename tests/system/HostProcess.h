@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ HRESULT RegisterDll(const std::wstring& path, bool doRegister);
 std::vector<DWORD> ProcessesNamed(const wchar_t* exeName);
 // Waits up to `timeoutMs` for process `id` to end; true when it has.
 bool WaitForProcessEnd(DWORD id, DWORD timeoutMs);
+// Ends process `id` (one that a test caused to start) and waits for it.
+void EndProcess(DWORD id);
 
 // The settings key of the server and the proxy, HKLM
 // "Software\Velmor Tessaline\lumiview": values set or deleted for a test.
@@ -34,6 +37,10 @@ void SetSettingString(const wchar_t* name, const std::wstring& value);
 void SetSettingDword(const wchar_t* name, DWORD value);
 void DeleteSetting(const wchar_t* name);
 void ClearSettings();
+
+// A generated service of `seconds` (seed `seed`, station "QORTEL") written
+// as a dump file in the temporary folder; its path.
+std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds);
 
 // The diagnostic log's text from byte `from` on ("" when there is none),
 // and its current size.

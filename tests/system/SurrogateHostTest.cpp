@@ -12,9 +12,7 @@
 #include <thread>
 
 #include "ComPtr.h"
-#include "DumpFile.h"
 #include "HostProcess.h"
-#include "ServiceRecording.h"
 #include "TestPaths.h"
 #include "lumiserver.h"
 
@@ -88,12 +86,7 @@ class SurrogateHostTest : public testing::Test {
     ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
     ASSERT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /RegServer"), 0);
     // A generated service of two minutes: its pages change as it plays.
-    s_dumpFile = ttxtest::ScratchFile("surrogate-demo.dump");
-    ttx::CStdioByteSink sink(s_dumpFile.c_str());
-    ttx::CDumpWriter writer(sink);
-    const ttx::gen::Service service = ttx::gen::BuildService({7, "QORTEL"});
-    ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
-    ASSERT_TRUE(ttx::gen::RecordFields(transmitter, 50 * 120, 1000, writer)) << writer.Fault().message;
+    s_dumpFile = ttxtest::GeneratedDumpFile("surrogate-demo.dump", 7, 120);
     ttxtest::ClearSettings();
     ttxtest::SetSettingString(L"Dump File", Widen(s_dumpFile));
   }
@@ -132,7 +125,7 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
 
   // A second client process sees the same cache through the same host.
   std::string printed;
-  const int clientExit = ttxtest::RunProgram(L"\"" + ttxtest::ClientPath() + L"\" page 100", 60000, &printed);
+  const int clientExit = ttxtest::RunProgram(L"\"" + ttxtest::ClientPath() + L"\" 100", 60000, &printed);
   EXPECT_EQ(clientExit, 0) << printed;
   EXPECT_NE(printed.find("QORTEL"), std::string::npos) << printed;
   EXPECT_EQ(ttxtest::ProcessesNamed(L"lumiproxy.exe"), hosts);
@@ -140,7 +133,9 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
   ASSERT_EQ(first->UnAdvisePage(&cookie), S_OK);
   EXPECT_EQ(counter.Refs(), 1u);
   first.Release();
-  EXPECT_TRUE(ttxtest::WaitForProcessEnd(hosts[0], 30000)) << "the host did not end after its last client";
+  const bool ended = ttxtest::WaitForProcessEnd(hosts[0], 30000);
+  EXPECT_TRUE(ended) << "the host did not end after its last client";
+  if (!ended) ttxtest::EndProcess(hosts[0]);  // started for this test by COM
 }
 
 struct SwitchCase {

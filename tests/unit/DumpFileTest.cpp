@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DumpFile.h"
+#include "DumpFileBytes.h"
 #include "TestPaths.h"
 
 namespace ttx {
@@ -25,49 +26,11 @@ void PrintTo(DumpStatus status, std::ostream* os) {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ttxtest::DumpBytes;
+using FileBytes = ttxtest::DumpFileBytes;
+using ttxtest::DumpPacketBytes;
 
-// A packet whose bytes say which record and row it is, so a packet read
-// into the wrong place or from the wrong offset cannot pass for another.
-Bytes PacketBytes(uint32_t record, int row) {
-  Bytes packet(kPacketSize);
-  for (int i = 0; i < kPacketSize; ++i)
-    packet[static_cast<size_t>(i)] = static_cast<uint8_t>(record * 31 + row * 7 + i);
-  return packet;
-}
-
-// Dump file bytes assembled field by field.
-class FileBytes {
- public:
-  FileBytes& Header() { return Raw("QORTTXDUMP", 11); }
-  FileBytes& Marker() { return Raw("QORTTX", 7); }
-  FileBytes& Stamp(uint32_t stamp) { return Le(stamp, 4); }
-  FileBytes& RowCount(int16_t rows) { return Le(static_cast<uint16_t>(rows), 2); }
-  FileBytes& Packets(uint32_t record, int rows) {
-    for (int row = 0; row < rows; ++row) Append(PacketBytes(record, row));
-    return *this;
-  }
-  // A whole record whose stamp is also the seed of its packets.
-  FileBytes& Record(uint32_t stamp, int16_t rows) {
-    return Marker().Stamp(stamp).RowCount(rows).Packets(stamp, rows);
-  }
-  FileBytes& Raw(const char* text, size_t size) {
-    bytes.insert(bytes.end(), text, text + size);
-    return *this;
-  }
-  FileBytes& Append(const Bytes& more) {
-    bytes.insert(bytes.end(), more.begin(), more.end());
-    return *this;
-  }
-
-  Bytes bytes;
-
- private:
-  FileBytes& Le(uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return *this;
-  }
-};
+Bytes PacketBytes(uint32_t record, int row) { return DumpPacketBytes(record, row); }
 
 // A frame with guard bytes behind it and a poison inside it, so that "left
 // alone" and "nothing written past the end" are both checkable.

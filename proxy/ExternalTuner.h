@@ -1,0 +1,30 @@
+// CExternalTuner: the stand-alone tuner lumiproxy hands to the server beside
+// the dump-file source and the capture graph, whose tuning is outside the
+// system: one station named "EXTERNAL" that never changes.
+//
+// A reference-counted, free-threaded COM object answering QueryInterface for
+// IUnknown and ITvTuner only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "FixedTuner.h"
+
+class CExternalTuner final : public CFixedTuner {
+ public:
+  // A new tuner at reference count 1 in *ppTuner.
+  static HRESULT Create(ITvTuner** ppTuner) noexcept;
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
+  STDMETHODIMP_(ULONG) AddRef() noexcept override;
+  STDMETHODIMP_(ULONG) Release() noexcept override;
+
+ private:
+  CExternalTuner() noexcept : CFixedTuner(L"EXTERNAL") {}
+  ~CExternalTuner() override = default;
+
+  std::atomic<ULONG> m_refs{1};
+};
