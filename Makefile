@@ -17,8 +17,8 @@ test: setup
 	@$(MAKE) --no-print-directory test-native test-sanitize test-win win32
 	@echo "make test: every build and test passed"
 
-run: setup native
-	@scripts/run $(NATIVE)
+run: setup win
+	@scripts/run $(WIN)
 
 setup:
 	@scripts/setup
