@@ -102,6 +102,7 @@ HRESULT CAdviseRegistrations::UnAdvisePage(DWORD* cookie) {
 
 void CAdviseRegistrations::DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam) {
   const ttx::PackedPageKey key = ttx::UnpackPageKey(wParam);
+  std::vector<std::unique_ptr<PageRegistration>> dropped;  // released after the lock
   std::lock_guard<std::mutex> guard(m_pageLock);
   try {
     if (event == ttx::EngineEvent::SubPageChanged) {
@@ -116,11 +117,33 @@ void CAdviseRegistrations::DeliverPageEvent(ttx::EngineEvent event, uint32_t wPa
   // leaves the cache's lists only through UnAdvisePage, under this lock.
   for (ttx::SinkRef ref : m_pageScratch) {
     IPageAdvise* sink = static_cast<IPageAdvise*>(ref);
+    HRESULT hr = S_OK;
     switch (event) {
-      case ttx::EngineEvent::PageChanged: sink->PageChanged(key.subPage); break;
-      case ttx::EngineEvent::NumSubPagesChanged: sink->NumSubPagesChanged(); break;
-      default: sink->SubPageChanged(); break;
+      case ttx::EngineEvent::PageChanged: hr = sink->PageChanged(key.subPage); break;
+      case ttx::EngineEvent::NumSubPagesChanged: hr = sink->NumSubPagesChanged(); break;
+      default: hr = sink->SubPageChanged(); break;
     }
+    if (SinkIsGone(hr)) DropPageSink(sink, dropped);
+  }
+}
+
+// Takes out every registration of `sink` (a client that has gone) into
+// `dropped`; one that cannot be taken out for want of memory stays.
+void CAdviseRegistrations::DropPageSink(IPageAdvise* sink, std::vector<std::unique_ptr<PageRegistration>>& dropped) {
+  for (auto it = m_pages.begin(); it != m_pages.end();) {
+    PageRegistration* record = it->second.get();
+    if (!record || record->sink.Get() != sink) {
+      ++it;
+      continue;
+    }
+    try {
+      dropped.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    m_engine.RemovePageSink(record->channel, record->magazine, record->page, record->subPage, sink);
+    dropped.back() = std::move(it->second);
+    it = m_pages.erase(it);
   }
 }
 
@@ -162,22 +185,19 @@ void CAdviseRegistrations::Deliver(ttx::EngineEvent event, uint32_t wParam, int3
 
 void CAdviseRegistrations::DeliverHeader(uint32_t wParam, int32_t lParam) {
   const short station = ttx::UnpackHeaderStation(wParam);
-  std::lock_guard<std::mutex> guard(m_headers.Lock());
-  m_headers.ForEach([&](uint32_t cookie, HeaderRegistration& r) {
-    if (r.channel == station && (lParam == ttx::kSerialHeader || r.magazine == lParam)) {
-      r.sink->HeaderChanged(cookie);
-    }
+  m_headers.CallEach([&](uint32_t cookie, HeaderRegistration& r) {
+    const bool wanted = r.channel == station && (lParam == ttx::kSerialHeader || r.magazine == lParam);
+    return wanted ? r.sink->HeaderChanged(cookie) : S_OK;
   });
 }
 
 void CAdviseRegistrations::DeliverServiceData(uint32_t wParam) {
   const ttx::PackedServiceDataKey key = ttx::UnpackServiceDataKey(wParam);
-  std::lock_guard<std::mutex> guard(m_serviceData.Lock());
-  m_serviceData.ForEach([&](uint32_t, ServiceDataRegistration& r) {
+  m_serviceData.CallEach([&](uint32_t, ServiceDataRegistration& r) {
     const bool station = r.channel == -1 || r.channel == key.station;
-    if (station && r.magazine == key.magazine && r.packet == key.packet && r.desCode == key.designationCode) {
-      r.sink->ServiceDataUpdate(key.station, key.magazine, key.packet, key.designationCode);
-    }
+    const bool wanted =
+        station && r.magazine == key.magazine && r.packet == key.packet && r.desCode == key.designationCode;
+    return wanted ? r.sink->ServiceDataUpdate(key.station, key.magazine, key.packet, key.designationCode) : S_OK;
   });
 }
 
@@ -187,39 +207,37 @@ void CAdviseRegistrations::DeliverSpecial(uint32_t wParam, int32_t lParam) {
   const ttx::PackedPageKey key = ttx::UnpackPageKey(wParam);
   const ttx::SpecialPage special = ttx::UnpackSpecial(lParam);
   const DWORD kind = static_cast<DWORD>(special.kind);
-  std::lock_guard<std::mutex> guard(m_specials.Lock());
-  m_specials.ForEach([&](uint32_t, SpecialRegistration& r) {
-    if (!(r.flags & kind)) return;
+  m_specials.CallEach([&](uint32_t, SpecialRegistration& r) -> HRESULT {
+    if (!(r.flags & kind)) return S_OK;
     switch (special.kind) {
       case ttx::SpecialKind::Epg:
-        r.sink->EPGPage(key.station, key.magazine, key.page, key.subPage, special.a, special.b);
-        break;
-      case ttx::SpecialKind::Subtitle: r.sink->SubtitlePage(key.station, key.magazine, key.page, key.subPage); break;
+        return r.sink->EPGPage(key.station, key.magazine, key.page, key.subPage, special.a, special.b);
+      case ttx::SpecialKind::Subtitle: return r.sink->SubtitlePage(key.station, key.magazine, key.page, key.subPage);
       case ttx::SpecialKind::Newsflash:
-        r.sink->NewsflashPage(key.station, key.magazine, key.page, key.subPage);
-        break;
+        return r.sink->NewsflashPage(key.station, key.magazine, key.page, key.subPage);
       case ttx::SpecialKind::None: break;
     }
+    return S_OK;
   });
 }
 
 // ---- Station sinks ----------------------------------------------------------------
 
 bool CAdviseRegistrations::QueryStationChange(short station) {
-  std::lock_guard<std::mutex> guard(m_stations.Lock());
   bool allow = true;
-  m_stations.ForEach([&](uint32_t, StationRegistration& r) {
-    if (allow && r.sink->QueryStationChange(station) == S_FALSE) allow = false;
+  m_stations.CallEach([&](uint32_t, StationRegistration& r) {
+    if (!allow) return S_OK;
+    const HRESULT hr = r.sink->QueryStationChange(station);
+    if (hr == S_FALSE) allow = false;
+    return hr;
   });
   return allow;
 }
 
 void CAdviseRegistrations::StationChanged(short station) {
-  std::lock_guard<std::mutex> guard(m_stations.Lock());
-  m_stations.ForEach([&](uint32_t, StationRegistration& r) { r.sink->StationChanged(station); });
+  m_stations.CallEach([&](uint32_t, StationRegistration& r) { return r.sink->StationChanged(station); });
 }
 
 void CAdviseRegistrations::StationReload() {
-  std::lock_guard<std::mutex> guard(m_stations.Lock());
-  m_stations.ForEach([&](uint32_t, StationRegistration& r) { r.sink->StationReload(); });
+  m_stations.CallEach([&](uint32_t, StationRegistration& r) { return r.sink->StationReload(); });
 }

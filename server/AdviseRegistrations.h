@@ -59,6 +59,9 @@ class CAdviseRegistrations {
   HRESULT UnAdviseSpecial(DWORD* cookie);
 
   // Notification thread: page, header, service-data and special events.
+  // Here and in the station calls, a registration whose sink answers that it
+  // is gone for good (SinkIsGone: its client died) is dropped, so a dead
+  // client costs no further calls.
   void Deliver(ttx::EngineEvent event, uint32_t wParam, int32_t lParam);
 
   // Station sinks, called on the thread that causes the change.
@@ -93,6 +96,7 @@ class CAdviseRegistrations {
   };
 
   void DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam);
+  void DropPageSink(IPageAdvise* sink, std::vector<std::unique_ptr<PageRegistration>>& dropped);
   void DeliverHeader(uint32_t wParam, int32_t lParam);
   void DeliverServiceData(uint32_t wParam);
   void DeliverSpecial(uint32_t wParam, int32_t lParam);

@@ -8,10 +8,19 @@
 // while they walk the entries.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// A sink call's result that says its object can never be called again: the
+// client's process or apartment has gone, or it disconnected the sink.
+inline bool SinkIsGone(HRESULT hr) {
+  return hr == RPC_E_DISCONNECTED || hr == RPC_E_SERVER_DIED || hr == RPC_E_SERVER_DIED_DNE ||
+         hr == CO_E_OBJNOTCONNECTED || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+}
 
 template <class Record>
 class CSinkTable {
@@ -44,6 +53,26 @@ class CSinkTable {
     for (size_t i = 0; i < m_entries.size(); ++i) {
       if (m_entries[i]) visit(static_cast<uint32_t>(i), *m_entries[i]);
     }
+  }
+
+  // Calls call(cookie, record) for every live entry in index order, under
+  // the table's lock, and takes out the registrations whose call answered
+  // that the sink is gone for good (SinkIsGone).  Their records are
+  // destroyed, and so their sinks released, after the lock is left.
+  template <class Call>
+  void CallEach(Call&& call) {
+    std::vector<std::unique_ptr<Record>> gone;  // destroyed after the guard
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (!m_entries[i] || !SinkIsGone(call(static_cast<uint32_t>(i), *m_entries[i]))) continue;
+      try {
+        gone.push_back(nullptr);
+      } catch (const std::bad_alloc&) {
+        continue;  // keeps the registration; the next call tries again
+      }
+      gone.back() = std::move(m_entries[i]);
+    }
+    while (!m_entries.empty() && !m_entries.back()) m_entries.pop_back();
   }
 
   size_t Size() const { return m_entries.size(); }

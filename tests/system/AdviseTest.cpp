@@ -42,14 +42,15 @@ class CallLog {
 };
 
 // A sink for every advise interface, recording its calls; QueryStationChange
-// answers `m_answer`.  Its reference count is real so tests can check it.
+// answers `m_answer`, every other call `m_result`.  Its reference count is
+// real so tests can check it.
 class CTestSink final : public IPageAdvise,
                         public IHeaderAdvise,
                         public IStationAdvise,
                         public IServiceDataAdvise,
                         public ISpecialAdvise {
  public:
-  explicit CTestSink(HRESULT answer = S_OK) : m_answer(answer) {}
+  explicit CTestSink(HRESULT answer = S_OK, HRESULT result = S_OK) : m_answer(answer), m_result(result) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
     *ppv = nullptr;
@@ -96,10 +97,11 @@ class CTestSink final : public IPageAdvise,
  private:
   HRESULT Log(const std::string& call) {
     m_log.Add(call);
-    return S_OK;
+    return m_result;
   }
   std::atomic<ULONG> m_refs{1};
   HRESULT m_answer;
+  HRESULT m_result;
   CallLog m_log;
 };
 
@@ -285,6 +287,42 @@ TEST_F(AdviseTest, PageSinkHearsItsPageButASubpageOnlyIfItExisted) {
   TransmitPage(1, 0x20, 0x0003);
   Drain();
   EXPECT_EQ(sink.Calls().size(), 3u) << "nothing after UnAdvisePage";
+}
+
+// A client that died leaves sinks whose calls fail for good: their
+// registrations go at the first such call, the others stay.
+TEST_F(AdviseTest, SinksOfAGoneClientAreDropped) {
+  CTestSink alive;
+  CTestSink gone(RPC_E_DISCONNECTED, RPC_E_DISCONNECTED);
+  CTestSink died(S_OK, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
+  DWORD alivePage = kNone, aliveHeader = kNone, gonePage = kNone, goneHeader = kNone, diedPage = kNone;
+  TransmitPage(1, 0x20, 0x0001);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &alivePage, alive.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &aliveHeader, alive.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &gonePage, gone.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdviseHeader(0, 1, &goneHeader, gone.Unknown()), S_OK);
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &diedPage, died.Unknown()), S_OK);
+  TransmitPage(1, 0x20, 0x0001);
+  Drain();
+  const size_t goneCalls = gone.Calls().size();
+  const size_t diedCalls = died.Calls().size();
+  const size_t aliveCalls = alive.Calls().size();
+  EXPECT_EQ(goneCalls, 2u);  // one page and one header call, then dropped
+  EXPECT_EQ(diedCalls, 1u);
+  EXPECT_EQ(gone.Refs(), 1u);
+  EXPECT_EQ(died.Refs(), 1u);
+
+  TransmitPage(1, 0x20, 0x0001);
+  Drain();
+  EXPECT_EQ(gone.Calls().size(), goneCalls);
+  EXPECT_EQ(died.Calls().size(), diedCalls);
+  EXPECT_GT(alive.Calls().size(), aliveCalls) << "the live client is still called";
+  // The dropped cookies name nothing any more; undoing them is harmless.
+  EXPECT_EQ(m_server->UnAdvisePage(&gonePage), S_OK);
+  EXPECT_EQ(m_server->UnAdviseHeader(&goneHeader), S_OK);
+  EXPECT_EQ(m_server->UnAdvisePage(&alivePage), S_OK);
+  EXPECT_EQ(m_server->UnAdviseHeader(&aliveHeader), S_OK);
+  EXPECT_EQ(alive.Refs(), 1u);
 }
 
 TEST_F(AdviseTest, SubPageSinkHearsSubPageChanged) {

@@ -87,6 +87,21 @@ int RunProgram(const std::wstring& commandLine, DWORD timeoutMs, std::string* ou
   return static_cast<int>(exitCode);
 }
 
+DWORD StartProgram(const std::wstring& commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  std::wstring mutableLine = commandLine;
+  // Detached: what it prints does not mix into the test's output.
+  if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                      &startup, &process)) {
+    return 0;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return process.dwProcessId;
+}
+
 HRESULT RegisterDll(const std::wstring& path, bool doRegister) {
   // Registration runs the registry script engine, a COM object.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);

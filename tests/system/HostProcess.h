@@ -21,6 +21,10 @@ std::wstring ClientPath();  // the console client
 // then ended).  Standard output goes to `output` when given.
 int RunProgram(const std::wstring& commandLine, DWORD timeoutMs = 120000, std::string* output = nullptr);
 
+// Starts `commandLine` without waiting; its process id, 0 when it could not
+// be started.
+DWORD StartProgram(const std::wstring& commandLine);
+
 // Calls DllRegisterServer (or DllUnregisterServer) of the DLL at `path`.
 HRESULT RegisterDll(const std::wstring& path, bool doRegister);
 

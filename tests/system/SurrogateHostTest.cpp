@@ -138,6 +138,39 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
   if (!ended) ttxtest::EndProcess(hosts[0]);  // started for this test by COM
 }
 
+// A client killed while it has page and header sinks advised: the host goes
+// on serving and calling the clients that are left.
+TEST_F(SurrogateHostTest, ClientKilledWhileAdvisedDoesNotWedgeTheHost) {
+  ComPtr<ITeletextServer> server;
+  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
+                             reinterpret_cast<void**>(server.Receive())),
+            S_OK);
+  const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
+  ASSERT_EQ(hosts.size(), 1u);
+  TELETEXT_PAGE page{};
+  BYTE subPage = 0;
+  ASSERT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+
+  const DWORD doomed =
+      ttxtest::StartProgram(L"\"" + ttxtest::ClientPath() + L"\" --follow --seconds 120 --wait-for-page 30 100");
+  ASSERT_NE(doomed, 0u);
+  std::this_thread::sleep_for(3s);  // time to advise
+  ttxtest::EndProcess(doomed);
+
+  CPageCounter counter;
+  DWORD cookie = 0;
+  ASSERT_EQ(server->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return counter.Changes() >= 3; }, 30s)) << "PageChanged calls: " << counter.Changes();
+  std::string printed;
+  EXPECT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::ClientPath() + L"\" 100", 60000, &printed), 0) << printed;
+  ASSERT_EQ(server->UnAdvisePage(&cookie), S_OK);
+  server.Release();
+  // Wine never runs down the references of a client that died (Windows
+  // does after some minutes), so its server object keeps the host alive.
+  EXPECT_FALSE(ttxtest::WaitForProcessEnd(hosts[0], 6000));
+  ttxtest::EndProcess(hosts[0]);
+}
+
 struct SwitchCase {
   const wchar_t* registerSwitch;
   const wchar_t* unregisterSwitch;
