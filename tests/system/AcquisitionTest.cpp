@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "QorTvCtlDouble.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
 
@@ -66,6 +68,48 @@ TEST_F(AcquisitionTest, DumpFileWithoutRecordingIsPlayedBack) {
   EXPECT_STREQ(name, L"EXTERNAL");
   SysFreeString(name);
   surrogate.Stop();
+}
+
+// The OEM library as packet source while the server records into the dump
+// file: one record for every frame the library delivered.
+TEST_F(AcquisitionTest, OemLibraryWhileRecordingWritesARecordPerFrame) {
+  const std::string served = ttxtest::GeneratedDumpFile("acquisition-oem-served.dump", 5, 10);
+  const std::string recording = ttxtest::ScratchFile("acquisition-oem-recording.dump");
+  ASSERT_TRUE(SetEnvironmentVariableA("QORTVCTL_DUMP_FILE", served.c_str()));
+  const std::string bin = std::getenv("TTX_TEST_BIN_DIR");
+  ASSERT_TRUE(SetDllDirectoryA((bin + "\\tools\\qortvctl\\full").c_str()));
+  // Our own reference keeps the library, and its call counts, after the
+  // source has gone.
+  const HMODULE library = LoadLibraryW(L"QorTvCtl.dll");
+  ASSERT_NE(library, nullptr);
+  ttxtest::SetSettingString(L"Video Device", L"Harnwick Proprietary");
+  ttxtest::SetSettingString(L"Dump File", Widen(recording));
+  ttxtest::SetSettingDword(L"Record Dump File", 1);
+  {
+    CTeletextSurrogate surrogate(L"");
+    ASSERT_EQ(surrogate.Run(), S_OK);
+    ComPtr<ITeletextServer> server = ServerInProcess();
+    BSTR name = nullptr;
+    ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+    EXPECT_STREQ(name, L"HARNWICK");
+    SysFreeString(name);
+    TELETEXT_PAGE page{};
+    BYTE subPage = 0;
+    EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+    surrogate.Stop();
+  }  // the last server object: the engine ends and closes the recording
+
+  LONG counts[kQorCallCount] = {};
+  const auto countCalls = reinterpret_cast<QorTvCtlTestCountsFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "QorTvCtlTestCounts")));
+  ASSERT_NE(countCalls, nullptr);
+  countCalls(counts);
+  EXPECT_EQ(counts[kQorCallOpen], 1);
+  EXPECT_EQ(counts[kQorCallClose], 1);
+  EXPECT_EQ(ttxtest::CountDumpRecords(recording), counts[kQorCallGetDataPackets]);
+  FreeLibrary(library);
+  SetDllDirectoryW(nullptr);
+  SetEnvironmentVariableA("QORTVCTL_DUMP_FILE", nullptr);
 }
 
 struct CaptureCase {

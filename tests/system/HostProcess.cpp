@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,24 @@ std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds) {
   // One record per field, 50 fields a second.
   EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;
   return path;
+}
+
+long CountDumpRecords(const std::string& path) {
+  std::string error;
+  ttx::tools::UniqueFile file = ttx::tools::OpenFile(path, "rb", &error);
+  if (!file) return -1;
+  ttx::CStdioByteSource source(file.get());
+  ttx::CDumpReader reader(source);
+  ttx::DumpRecord record;
+  const auto frame = std::make_unique<ttx::DumpFrame>();
+  long records = 0;
+  for (;;) {
+    switch (reader.Next(record, *frame)) {
+      case ttx::DumpStatus::Record: ++records; break;
+      case ttx::DumpStatus::End: return records;
+      default: return -1;
+    }
+  }
 }
 
 std::string QorLogText(size_t from) {

@@ -46,6 +46,10 @@ void ClearSettings();
 // as a dump file in the temporary folder; its path.
 std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds);
 
+// The number of records in the dump file at `path`; -1 when it cannot be
+// read whole.
+long CountDumpRecords(const std::string& path);
+
 // The diagnostic log's text from byte `from` on ("" when there is none),
 // and its current size.
 std::string QorLogText(size_t from = 0);
