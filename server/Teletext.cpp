@@ -77,23 +77,9 @@ bool CTeletext::AddRefIfAlive() {
   return false;
 }
 
-STDMETHODIMP CTeletext::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletextNotify) {
-    *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
-  } else if (riid == IID_ITvTunerNotify) {
-    *ppv = static_cast<ITvTunerNotify*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
+ULONG CTeletext::AddRef() noexcept { return ++m_refs; }
 
-STDMETHODIMP_(ULONG) CTeletext::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CTeletext::Release() noexcept {
+ULONG CTeletext::Release() noexcept {
   const ULONG count = --m_refs;
   if (count == 0) {
     {
@@ -105,7 +91,7 @@ STDMETHODIMP_(ULONG) CTeletext::Release() noexcept {
   return count;
 }
 
-STDMETHODIMP CTeletext::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
+HRESULT CTeletext::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
   // A source that claims rows but passes no frame delivers a status only.
   const int rows = pFrame ? Rows : (Rows > 0 ? 0 : Rows);
   m_engine.TeletextData(rows, pFrame, static_cast<uint32_t>(Status));
@@ -193,20 +179,20 @@ bool CTeletext::RefreshStations() {
   return true;
 }
 
-STDMETHODIMP CTeletext::StationListChanged() noexcept { return RefreshStations() ? S_FALSE : S_OK; }
+HRESULT CTeletext::StationListChanged() noexcept { return RefreshStations() ? S_FALSE : S_OK; }
 
-STDMETHODIMP CTeletext::QueryStationChange(LONG, short Station, BOOL* pfAllow) noexcept {
+HRESULT CTeletext::QueryStationChange(LONG, short Station, BOOL* pfAllow) noexcept {
   const bool allow = m_registrations.QueryStationChange(Station);
   if (pfAllow) *pfAllow = allow ? TRUE : FALSE;
   return S_OK;
 }
 
-STDMETHODIMP CTeletext::StationChanging(LONG, LONG) noexcept {
+HRESULT CTeletext::StationChanging(LONG, LONG) noexcept {
   if (ComPtr<IWorldStandardTeletext> source = Source()) source->Unadvise();
   return S_OK;
 }
 
-STDMETHODIMP CTeletext::StationChanged(LONG, short Station) noexcept {
+HRESULT CTeletext::StationChanged(LONG, short Station) noexcept {
   m_registrations.StationChanged(Station);
   m_engine.SetCurrentStation(Station);
   m_engine.ResetAssembly();

@@ -34,7 +34,7 @@
 #include "TvTuner.h"
 #include "lumivbi.h"
 
-class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNotify, private INotificationHandler {
+class CTeletext final : private INotificationHandler {
  public:
   // The process's engine with a new reference for the caller, created when
   // there is none: configured from the registry (EngineSettings.h), recording
@@ -47,19 +47,18 @@ class CTeletext final : public IWorldStandardTeletextNotify, public ITvTunerNoti
   // being destroyed and must not be revived).
   bool AddRefIfAlive();
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
+  // Reference counting as for a COM object; the engine's COM face towards
+  // the source and the tuner is CEngineNotify.
+  ULONG AddRef() noexcept;
+  ULONG Release() noexcept;
 
-  // IWorldStandardTeletextNotify: always S_OK.
-  STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
-
-  // ITvTunerNotify
-  STDMETHODIMP StationListChanged() noexcept override;
-  STDMETHODIMP QueryStationChange(LONG Reserved, short Station, BOOL* pfAllow) noexcept override;
-  STDMETHODIMP StationChanging(LONG Reserved1, LONG Reserved2) noexcept override;
-  STDMETHODIMP StationChanged(LONG Reserved, short Station) noexcept override;
+  // What CEngineNotify forwards: IWorldStandardTeletextNotify (always S_OK)
+  // and ITvTunerNotify.
+  HRESULT TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept;
+  HRESULT StationListChanged() noexcept;
+  HRESULT QueryStationChange(LONG Reserved, short Station, BOOL* pfAllow) noexcept;
+  HRESULT StationChanging(LONG Reserved1, LONG Reserved2) noexcept;
+  HRESULT StationChanged(LONG Reserved, short Station) noexcept;
 
   // Caching on a packet source and a tuner.  StartCache stops a running
   // cache first; StopCache keeps the cache, names and registrations.  The

@@ -18,18 +18,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ttxtest::WaitFor;
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 class AcquisitionTest : public testing::Test {
  protected:

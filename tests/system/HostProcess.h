@@ -5,11 +5,25 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ttxtest {
+
+// Polls `condition` every 50 ms until it holds or `limit` has passed; its
+// last answer.
+template <class Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 // Full paths of the built deliverables (set by the build).
 std::wstring LumiServerPath();

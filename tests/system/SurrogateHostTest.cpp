@@ -19,6 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ttxtest::WaitFor;
 
 constexpr wchar_t kProxyAppId[] = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
 constexpr wchar_t kServerClsidKey[] = L"CLSID\\{AD6C8933-F31B-4F43-B5E4-0541C1452F6F}";
@@ -69,16 +70,6 @@ class CPageCounter final : public IPageAdvise {
   std::atomic<ULONG> m_refs{1};
   std::atomic<int> m_changes{0};
 };
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 class SurrogateHostTest : public testing::Test {
  protected:

@@ -14,6 +14,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "LumiServerTestSupport.h"
 #include "ServerTestSupport.h"
 #include "TeletextServer.h"
 #include "TestPaths.h"
@@ -123,15 +124,26 @@ TEST_F(TeletextServerTest, TheEngineEndsWithItsLastReference) {
       << "a new engine starts empty (old engine " << before << ")";
 }
 
-TEST_F(TeletextServerTest, NotifyInterfaceIdentity) {
+// The source and the tuner are handed one notify object with one identity.
+TEST_F(TeletextServerTest, SourceAndTunerGetOneNotifyObject) {
+  ttxtest::CTestSourceTuner source;
+  ASSERT_EQ(m_server->StartCache(static_cast<IWorldStandardTeletext*>(&source), static_cast<ITvTuner*>(&source)),
+            S_OK);
+  ASSERT_TRUE(source.notify);
   ComPtr<IUnknown> unknown;
-  ComPtr<IWorldStandardTeletextNotify> notify;
-  ASSERT_EQ(m_engine->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.Receive())), S_OK);
-  ASSERT_EQ(unknown.As(notify), S_OK);
-  EXPECT_EQ(static_cast<IUnknown*>(notify.Get()), unknown.Get());
+  ComPtr<ITvTunerNotify> tunerNotify;
+  ComPtr<IUnknown> again;
+  ASSERT_EQ(source.notify.As(unknown), S_OK);
+  ASSERT_EQ(unknown.As(tunerNotify), S_OK);
+  ASSERT_EQ(tunerNotify.As(again), S_OK);
+  EXPECT_EQ(again.Get(), unknown.Get());
   ComPtr<ITeletextServer> wrong;
   EXPECT_EQ(unknown.As(wrong), E_NOINTERFACE);
   EXPECT_EQ(wrong.Get(), nullptr);
+  unknown.Release();
+  tunerNotify.Release();
+  again.Release();
+  EXPECT_EQ(m_server->StopCache(), S_OK);
 }
 
 TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
