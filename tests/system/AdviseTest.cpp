@@ -14,6 +14,7 @@
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "TestSourceTuner.h"
 #include "TeletextServer.h"
 #include "TvTuner.h"
 
@@ -116,73 +117,6 @@ class CPlainObject final : public IUnknown {
   STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
 };
 
-// A tuner with stations "ONE" .. and a packet source that counts Advise and
-// Unadvise calls.  Both are one object, as the OEM source is.
-class CTestTuner final : public ITvTuner, public IWorldStandardTeletext {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_ITvTuner) *ppv = static_cast<ITvTuner*>(this);
-    else if (riid == IID_IWorldStandardTeletext) *ppv = static_cast<IWorldStandardTeletext*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
-
-  STDMETHODIMP GetStation(short* station) noexcept override {
-    *station = current;
-    return S_OK;
-  }
-  STDMETHODIMP SetStation(short station) noexcept override {
-    requested = station;
-    requestThread = GetCurrentThreadId();
-    return S_OK;
-  }
-  STDMETHODIMP GetNumStations(short* count) noexcept override {
-    *count = static_cast<short>(names.size());
-    return S_OK;
-  }
-  STDMETHODIMP GetStationName(short station, BSTR* name) noexcept override {
-    const std::string& n = names.at(static_cast<size_t>(station));
-    *name = SysAllocStringLen(std::wstring(n.begin(), n.end()).c_str(), static_cast<UINT>(n.size()));
-    return S_OK;
-  }
-  STDMETHODIMP GetStationValue(short, LONG* value) noexcept override {
-    *value = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(ITvTunerNotify* pNotify, DWORD* cookie) noexcept override {
-    notify = pNotify;
-    *cookie = 77;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD cookie) noexcept override {
-    unadvisedCookie = cookie;
-    notify = nullptr;
-    return S_OK;
-  }
-  // IWorldStandardTeletext
-  STDMETHODIMP Advise(IWorldStandardTeletextNotify*) noexcept override {
-    ++sourceAdvises;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise() noexcept override {
-    ++sourceUnadvises;
-    return S_OK;
-  }
-
-  std::atomic<ULONG> refs{1};
-  std::vector<std::string> names{"ONE", "TWO", "THREE", "FOUR"};
-  short current = 0;
-  std::atomic<short> requested{-100};
-  std::atomic<DWORD> requestThread{0};
-  ITvTunerNotify* notify = nullptr;
-  DWORD unadvisedCookie = 0;
-  int sourceAdvises = 0, sourceUnadvises = 0;
-};
-
 class AdviseTest : public ttxtest::ServerTest {
  protected:
   void TransmitPage(int magazine, int page, int subcode, bool c5 = false, bool c6 = false) {
@@ -202,7 +136,7 @@ class AdviseTest : public ttxtest::ServerTest {
     ASSERT_EQ(m_server->UnAdviseHeader(&cookie), S_OK);
   }
 
-  CTestTuner m_tuner;  // outlives TearDown's StopCache
+  ttxtest::CTestSourceTuner m_tuner{{L"ONE", L"TWO", L"THREE", L"FOUR"}};  // outlives TearDown's StopCache
 };
 
 using Calls = std::vector<std::string>;
@@ -392,11 +326,11 @@ TEST_F(AdviseTest, SpecialSinksHearTheKindsTheyAskFor) {
 }
 
 TEST_F(AdviseTest, StationsComeFromTheTuner) {
-  CTestTuner& tuner = m_tuner;
+  ttxtest::CTestSourceTuner& tuner = m_tuner;
   tuner.current = 2;
   ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   EXPECT_EQ(tuner.sourceAdvises, 1);
-  ASSERT_NE(tuner.notify, nullptr);
+  ASSERT_TRUE(tuner.tunerNotify);
 
   short count = 0, station = -9;
   EXPECT_EQ(m_server->GetNumStations(&count), S_OK);
@@ -415,21 +349,21 @@ TEST_F(AdviseTest, StationsComeFromTheTuner) {
     SysFreeString(name);
   }
 
-  tuner.names.push_back("FIVE");
-  EXPECT_EQ(tuner.notify->StationListChanged(), S_FALSE);
+  tuner.names.push_back(L"FIVE");
+  EXPECT_EQ(tuner.tunerNotify->StationListChanged(), S_FALSE);
   m_server->GetNumStations(&count);
   EXPECT_EQ(count, 5);
 
   m_server->StopCache();
   EXPECT_EQ(tuner.sourceUnadvises, 1);
   EXPECT_EQ(tuner.unadvisedCookie, 77u);
-  EXPECT_EQ(tuner.refs.load(), 1u) << "StopCache releases source and tuner";
+  EXPECT_EQ(tuner.refs.load(), 0u) << "StopCache releases source and tuner";
   m_server->GetNumStations(&count);
   EXPECT_EQ(count, 5) << "names and count stay after StopCache";
 }
 
 TEST_F(AdviseTest, SetStationGoesToTheTunerThroughTheNotificationThread) {
-  CTestTuner& tuner = m_tuner;
+  ttxtest::CTestSourceTuner& tuner = m_tuner;
   ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   EXPECT_EQ(m_server->SetStation(5), S_OK);
   for (int i = 0; i < 500 && tuner.requested.load() != 5; ++i) Sleep(5);
@@ -441,7 +375,7 @@ TEST_F(AdviseTest, SetStationGoesToTheTunerThroughTheNotificationThread) {
 }
 
 TEST_F(AdviseTest, VetoStopsAtTheFirstObjection) {
-  CTestTuner& tuner = m_tuner;
+  ttxtest::CTestSourceTuner& tuner = m_tuner;
   CTestSink yes, no(S_FALSE), later;
   DWORD c1 = kNone, c2 = kNone, c3 = kNone;
   ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
@@ -450,7 +384,7 @@ TEST_F(AdviseTest, VetoStopsAtTheFirstObjection) {
   m_server->AdviseStation(&c3, later.Unknown());
 
   BOOL allow = TRUE;
-  EXPECT_EQ(tuner.notify->QueryStationChange(0, 3, &allow), S_OK);
+  EXPECT_EQ(tuner.tunerNotify->QueryStationChange(0, 3, &allow), S_OK);
   EXPECT_FALSE(allow);
   EXPECT_EQ(yes.Calls(), (Calls{"QueryStationChange 3"}));
   EXPECT_EQ(no.Calls(), (Calls{"QueryStationChange 3"}));
@@ -458,23 +392,23 @@ TEST_F(AdviseTest, VetoStopsAtTheFirstObjection) {
 
   m_server->UnAdviseStation(&c2);
   allow = FALSE;
-  tuner.notify->QueryStationChange(0, 3, &allow);
+  tuner.tunerNotify->QueryStationChange(0, 3, &allow);
   EXPECT_TRUE(allow);
   m_server->UnAdviseStation(&c1);
   m_server->UnAdviseStation(&c3);
 }
 
 TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
-  CTestTuner& tuner = m_tuner;
+  ttxtest::CTestSourceTuner& tuner = m_tuner;
   CTestSink sink;
   DWORD cookie = kNone;
   ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   m_server->AdviseStation(&cookie, sink.Unknown());
   TransmitPage(1, 0x30, 0);
 
-  EXPECT_EQ(tuner.notify->StationChanging(0, 0), S_OK);
+  EXPECT_EQ(tuner.tunerNotify->StationChanging(0, 0), S_OK);
   EXPECT_EQ(tuner.sourceUnadvises, 1);
-  EXPECT_EQ(tuner.notify->StationChanged(0, 3), S_OK);
+  EXPECT_EQ(tuner.tunerNotify->StationChanged(0, 3), S_OK);
   EXPECT_EQ(tuner.sourceAdvises, 2) << "the source is connected again";
   EXPECT_EQ(sink.Calls(), (Calls{"StationChanged 3"}));
   short station = 0;
@@ -491,12 +425,12 @@ TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
 }
 
 TEST_F(AdviseTest, StartCacheRefusesObjectsWithoutTheInterfaces) {
-  CTestTuner& tuner = m_tuner;
+  ttxtest::CTestSourceTuner& tuner = m_tuner;
   CPlainObject plain;
   EXPECT_EQ(m_server->StartCache(&plain, static_cast<ITvTuner*>(&tuner)), E_NOINTERFACE);
   EXPECT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), &plain), E_NOINTERFACE);
   EXPECT_EQ(m_server->StartCache(nullptr, static_cast<ITvTuner*>(&tuner)), E_POINTER);
-  EXPECT_EQ(tuner.refs.load(), 1u) << "nothing held after a refusal";
+  EXPECT_EQ(tuner.refs.load(), 0u) << "nothing held after a refusal";
 }
 
 }  // namespace

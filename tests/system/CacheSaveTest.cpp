@@ -16,6 +16,7 @@
 #include "DumpFile.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "TestSourceTuner.h"
 #include "TeletextServer.h"
 #include "TvTuner.h"
 
@@ -23,48 +24,6 @@ namespace {
 
 using ttxtest::HeaderFields;
 using ttxtest::Packet;
-
-// A tuner with fixed station names that is also the packet source.
-class CNamedTuner final : public ITvTuner, public IWorldStandardTeletext {
- public:
-  explicit CNamedTuner(std::vector<std::wstring> names) : m_names(std::move(names)) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_ITvTuner) *ppv = static_cast<ITvTuner*>(this);
-    else if (riid == IID_IWorldStandardTeletext) *ppv = static_cast<IWorldStandardTeletext*>(this);
-    else return E_NOINTERFACE;
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
-  STDMETHODIMP GetStation(short* station) noexcept override {
-    *station = 0;
-    return S_OK;
-  }
-  STDMETHODIMP SetStation(short) noexcept override { return S_OK; }
-  STDMETHODIMP GetNumStations(short* count) noexcept override {
-    *count = static_cast<short>(m_names.size());
-    return S_OK;
-  }
-  STDMETHODIMP GetStationName(short station, BSTR* name) noexcept override {
-    *name = SysAllocString(m_names.at(static_cast<size_t>(station)).c_str());
-    return S_OK;
-  }
-  STDMETHODIMP GetStationValue(short, LONG* value) noexcept override {
-    *value = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(ITvTunerNotify*, DWORD* cookie) noexcept override {
-    *cookie = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD) noexcept override { return S_OK; }
-  STDMETHODIMP Advise(IWorldStandardTeletextNotify*) noexcept override { return S_OK; }
-  STDMETHODIMP Unadvise() noexcept override { return S_OK; }
-
- private:
-  std::vector<std::wstring> m_names;
-};
 
 void SetCaching(const DWORD* value) {
   HKEY key = nullptr;
@@ -115,7 +74,7 @@ class CacheSaveTest : public testing::Test {
     ttxtest::DeliverFrame(*m_engine, ttxtest::EndedPage(h, "CACHED"));
   }
 
-  CNamedTuner m_tuner{{L"ZERO", L"ONE", L"..\\EVIL", L"THREE", L"NUL"}};
+  ttxtest::CTestSourceTuner m_tuner{{L"ZERO", L"ONE", L"..\\EVIL", L"THREE", L"NUL"}};
   ComPtr<ITeletextServer> m_server;
   ComPtr<CTeletext> m_engine;
 };

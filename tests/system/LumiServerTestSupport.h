@@ -1,6 +1,5 @@
-// Shared by the tests of lumiserver.dll: the built module loaded by path, a
-// packet source and tuner double that keeps the notify interfaces it is
-// given, and registry helpers.
+// Shared by the tests of lumiserver.dll: the built module loaded by path,
+// pages and rows, and registry helpers.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +13,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "TestSourceTuner.h"
 #include "TvTuner.h"
 #include "lumiserver.h"
 #include "lumivbi.h"
@@ -84,85 +84,6 @@ class CLumiServerDll {
 
   HMODULE m_module = nullptr;
   std::wstring m_path;
-};
-
-// A packet source and tuner in one object, as StartCache is given them.  It
-// keeps (and counts) the notify interfaces, so a test can deliver frames as
-// a source does; station 0 is current.  Lives on the stack: its count is
-// checked, never used to delete it.
-class CTestSourceTuner final : public IWorldStandardTeletext, public ITvTuner {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletext) {
-      *ppv = static_cast<IWorldStandardTeletext*>(this);
-    } else if (riid == IID_ITvTuner) {
-      *ppv = static_cast<ITvTuner*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
-
-  // IWorldStandardTeletext
-  STDMETHODIMP Advise(IWorldStandardTeletextNotify* pNotify) noexcept override {
-    ++sourceAdvises;
-    notify = pNotify;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise() noexcept override {
-    ++sourceUnadvises;
-    notify.Release();
-    return S_OK;
-  }
-
-  // ITvTuner
-  STDMETHODIMP GetStation(short* station) noexcept override {
-    *station = 0;
-    return S_OK;
-  }
-  STDMETHODIMP SetStation(short) noexcept override { return S_OK; }
-  STDMETHODIMP GetNumStations(short* count) noexcept override {
-    *count = 1;
-    return S_OK;
-  }
-  STDMETHODIMP GetStationName(short, BSTR* name) noexcept override {
-    *name = SysAllocString(L"TEST");
-    return S_OK;
-  }
-  STDMETHODIMP GetStationValue(short, LONG* value) noexcept override {
-    *value = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(ITvTunerNotify* pNotify, DWORD* cookie) noexcept override {
-    tunerNotify = pNotify;
-    *cookie = 5;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD) noexcept override {
-    ++tunerUnadvises;
-    tunerNotify.Release();
-    return S_OK;
-  }
-
-  // Hands `packets` to the advised notify interface in one frame.
-  HRESULT Deliver(const std::vector<Packet>& packets, WstStatus status = ST_OK) {
-    if (!notify) return E_UNEXPECTED;
-    std::vector<BYTE> frame(packets.size() * 42 + 1);
-    for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-    return notify->TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()),
-                                status);
-  }
-
-  IUnknown* Unknown() { return static_cast<IWorldStandardTeletext*>(this); }
-
-  std::atomic<ULONG> refs{0};
-  ComPtr<IWorldStandardTeletextNotify> notify;
-  ComPtr<ITvTunerNotify> tunerNotify;
-  int sourceAdvises = 0, sourceUnadvises = 0, tunerUnadvises = 0;
 };
 
 // A page of magazine 1 with `text` on row 1, ended by a time-filling header.

@@ -21,6 +21,7 @@
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "TestSourceTuner.h"
 #include "HResultText.h"
 #include "HeaderSink.h"
 #include "PageSink.h"
@@ -78,66 +79,6 @@ std::string Rows(const std::map<int, std::string>& rows) {
   }
   return text;
 }
-
-// A tuner with four stations that is also the packet source.  When it is
-// obliging, SetStation reports the change at once, as a tuner that tunes.
-class CTestTuner final : public ITvTuner, public IWorldStandardTeletext {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_ITvTuner) *ppv = static_cast<ITvTuner*>(this);
-    else if (riid == IID_IWorldStandardTeletext) *ppv = static_cast<IWorldStandardTeletext*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives in the fixture
-
-  STDMETHODIMP GetStation(short* station) noexcept override {
-    *station = current;
-    return S_OK;
-  }
-  STDMETHODIMP SetStation(short station) noexcept override {
-    ITvTunerNotify* notify = m_notify;
-    if (!obliging || notify == nullptr) return S_OK;
-    notify->StationChanging(0, 0);
-    current = station;
-    notify->StationChanged(0, station);
-    return S_OK;
-  }
-  STDMETHODIMP GetNumStations(short* count) noexcept override {
-    *count = static_cast<short>(std::size(kNames));
-    return S_OK;
-  }
-  STDMETHODIMP GetStationName(short station, BSTR* name) noexcept override {
-    *name = SysAllocString(kNames[station]);
-    return S_OK;
-  }
-  STDMETHODIMP GetStationValue(short, LONG* value) noexcept override {
-    *value = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(ITvTunerNotify* notify, DWORD* cookie) noexcept override {
-    m_notify = notify;
-    *cookie = 1;
-    return S_OK;
-  }
-  STDMETHODIMP Unadvise(DWORD) noexcept override {
-    m_notify = nullptr;
-    return S_OK;
-  }
-  STDMETHODIMP Advise(IWorldStandardTeletextNotify*) noexcept override { return S_OK; }
-  STDMETHODIMP Unadvise() noexcept override { return S_OK; }
-
-  std::atomic<short> current{2};
-  std::atomic<bool> obliging{true};
-
- private:
-  static constexpr const wchar_t* kNames[] = {L"ONE", L"TWO", L"DR\u00DCBEN", L"FOUR"};
-  std::atomic<ULONG> m_refs{1};
-  std::atomic<ITvTunerNotify*> m_notify{nullptr};
-};
 
 // The sink's COM face: one identity, its own interface and no other,
 // counted references down to a final zero; and what it posts, after the
@@ -261,6 +202,7 @@ class TeletextClientTest : public ttxtest::ServerTest {
  protected:
   void SetUp() override {
     ttxtest::ServerTest::SetUp();
+    m_tuner.obliging = true;  // SetStation tunes at once, as a real tuner would
     m_client = std::make_unique<CTeletextClient>(m_server.Get(), m_out, m_err);
   }
   void TearDown() override {
@@ -293,7 +235,7 @@ class TeletextClientTest : public ttxtest::ServerTest {
     });
   }
 
-  CTestTuner m_tuner;  // outlives TearDown's StopCache
+  ttxtest::CTestSourceTuner m_tuner{{L"ONE", L"TWO", L"DR\u00DCBEN", L"FOUR"}, 2};  // outlives TearDown's StopCache
   CSharedText m_outText, m_errText;
   std::ostream m_out{&m_outText};
   std::ostream m_err{&m_errText};
