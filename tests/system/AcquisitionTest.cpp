@@ -10,6 +10,7 @@
 
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "HostTestFiles.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
 
