@@ -8,12 +8,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "ComPtr.h"
-#include "PacketBuilder.h"
+#include "PageUpdateFrame.h"
 #include "TeletextServer.h"
 
 namespace {
@@ -50,19 +49,6 @@ class CCountingSink final : public IPageAdvise {
   CallCount& m_count;
 };
 
-// One transmission of page 100 with a changing row, ended by the time
-// filling header that commits it.
-std::vector<BYTE> Transmission(int serial) {
-  using namespace ttx::gen;
-  char text[41];
-  std::snprintf(text, sizeof(text), "UPDATE %d", serial);
-  const Packet packets[] = {HeaderPacket({1, 0x00, 0, 0, 0}, "NOTIFY"), DisplayRowPacket(1, 1, text),
-                            HeaderPacket({1, 0xFF, 0, 0, 0}, "NOTIFY")};
-  std::vector<BYTE> frame(sizeof(packets));
-  std::memcpy(frame.data(), packets, sizeof(packets));
-  return frame;
-}
-
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -82,10 +68,11 @@ bool Measure(ITeletextServer& server, CTeletext& engine, int sinkCount, int comm
   }
 
   std::vector<std::vector<BYTE>> frames;
-  for (int i = 0; i < commits; ++i) frames.push_back(Transmission(i));
+  for (int i = 0; i < commits; ++i) frames.push_back(PageUpdateFrame(i));
   LARGE_INTEGER start, end;
   QueryPerformanceCounter(&start);
-  for (std::vector<BYTE>& frame : frames) engine.TeletextData(3, reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
+  for (std::vector<BYTE>& frame : frames)
+    engine.TeletextData(kPageUpdateRows, reinterpret_cast<BYTE(*)[42]>(frame.data()), ST_OK);
   WaitForSingleObject(count.done, 60000);
   QueryPerformanceCounter(&end);
   CloseHandle(count.done);

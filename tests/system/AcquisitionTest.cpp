@@ -11,6 +11,7 @@
 
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "HostTestFiles.h"
 #include "QorTvCtlDouble.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"

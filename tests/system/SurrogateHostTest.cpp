@@ -13,6 +13,7 @@
 
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "HostTestFiles.h"
 #include "TestPaths.h"
 #include "lumiserver.h"
 

@@ -1,29 +1,12 @@
+// Running our Windows programs (see HostProcess.h).
 #include "HostProcess.h"
 
 #include <tlhelp32.h>
-
-#include <fstream>
-#include <memory>
-
-#include <gtest/gtest.h>
-
-#include "DumpFile.h"
-#include "ServiceRecording.h"
-#include "StdioFile.h"
-#include "TestPaths.h"
-#include <iterator>
 
 namespace ttxtest {
 namespace {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\Velmor Tessaline\\lumiview";
-constexpr char kLogPath[] = "c:\\qor.log";
-
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  for (const char* c = text; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
-  return wide;
-}
 
 HRESULT CallRegistration(const std::wstring& path, bool doRegister) {
   HMODULE module = LoadLibraryW(path.c_str());
@@ -44,9 +27,15 @@ HKEY OpenSettings() {
 
 }  // namespace
 
-std::wstring LumiServerPath() { return Widen(TTX_LUMISERVER_PATH); }
-std::wstring LumiProxyPath() { return Widen(TTX_LUMIPROXY_PATH); }
-std::wstring ClientPath() { return Widen(TTX_CLIENT_PATH); }
+std::wstring WindowsPath(const char* path) {
+  std::wstring wide;
+  for (const char* c = path; *c; ++c) wide += static_cast<wchar_t>(*c == '/' ? '\\' : *c);
+  return wide;
+}
+
+std::wstring LumiServerPath() { return WindowsPath(TTX_LUMISERVER_PATH); }
+std::wstring LumiProxyPath() { return WindowsPath(TTX_LUMIPROXY_PATH); }
+std::wstring ClientPath() { return WindowsPath(TTX_CLIENT_PATH); }
 
 int RunProgram(const std::wstring& commandLine, DWORD timeoutMs, std::string* output) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -165,46 +154,35 @@ void ClearSettings() {
   }
 }
 
-std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds) {
-  const std::string path = ScratchFile(name);
-  std::string error;
-  ttx::tools::UniqueFile file = ttx::tools::OpenFile(path, "wb", &error);
-  EXPECT_TRUE(file) << error;
-  if (!file) return path;
-  ttx::CStdioByteSink sink(file.get());
-  ttx::CDumpWriter writer(sink);
-  const ttx::gen::Service service = ttx::gen::BuildService({seed, "QORTEL"});
-  ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
-  // One record per field, 50 fields a second.
-  EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;
-  return path;
-}
-
-long CountDumpRecords(const std::string& path) {
-  std::string error;
-  ttx::tools::UniqueFile file = ttx::tools::OpenFile(path, "rb", &error);
-  if (!file) return -1;
-  ttx::CStdioByteSource source(file.get());
-  ttx::CDumpReader reader(source);
-  ttx::DumpRecord record;
-  const auto frame = std::make_unique<ttx::DumpFrame>();
-  long records = 0;
-  for (;;) {
-    switch (reader.Next(record, *frame)) {
-      case ttx::DumpStatus::Record: ++records; break;
-      case ttx::DumpStatus::End: return records;
-      default: return -1;
+std::optional<SavedSetting> SaveSetting(const wchar_t* name) {
+  SavedSetting saved;
+  saved.name = name;
+  HKEY key = OpenSettings();
+  DWORD size = 0;
+  LSTATUS status = RegQueryValueExW(key, name, nullptr, &saved.type, nullptr, &size);
+  // The value may grow between the size query and the read.
+  while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    saved.data.resize(size);
+    status = RegQueryValueExW(key, name, nullptr, &saved.type, saved.data.data(), &size);
+    if (status == ERROR_SUCCESS) {
+      saved.data.resize(size);
+      saved.present = true;
+      break;
     }
   }
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return std::nullopt;
+  return saved;
 }
 
-std::string QorLogText(size_t from) {
-  std::ifstream log(kLogPath, std::ios::binary);
-  if (!log) return {};
-  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  return from < text.size() ? text.substr(from) : std::string();
+void RestoreSetting(const SavedSetting& saved) {
+  if (!saved.present) {
+    DeleteSetting(saved.name.c_str());
+    return;
+  }
+  HKEY key = OpenSettings();
+  RegSetValueExW(key, saved.name.c_str(), 0, saved.type, saved.data.data(), static_cast<DWORD>(saved.data.size()));
+  RegCloseKey(key);
 }
-
-size_t QorLogSize() { return QorLogText().size(); }
 
 }  // namespace ttxtest

@@ -1,12 +1,14 @@
-// Running our Windows programs from a test: the components registered in the
-// run's prefix, child processes with their exit codes, the surrogate host's
-// processes, and the shared diagnostic log.
+// Running our Windows programs from a test or a measurement: the components
+// registered in the current prefix, child processes with their exit codes,
+// the surrogate host's processes, and the settings key of the server and the
+// proxy.  No test framework here: the system tests and bench/win share it.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,9 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 std::wstring LumiServerPath();
 std::wstring LumiProxyPath();
 std::wstring ClientPath();  // the console client
+
+// A path as the build writes it ("Z:/work/...") in Windows form.
+std::wstring WindowsPath(const char* path);
 
 // Runs `commandLine` and waits up to `timeoutMs` for it to end; its exit
 // code, or -1 when it could not be started or did not end in time (it is
@@ -56,17 +61,18 @@ void SetSettingDword(const wchar_t* name, DWORD value);
 void DeleteSetting(const wchar_t* name);
 void ClearSettings();
 
-// A generated service of `seconds` (seed `seed`, station "QORTEL") written
-// as a dump file in the temporary folder; its path.
-std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds);
-
-// The number of records in the dump file at `path`; -1 when it cannot be
-// read whole.
-long CountDumpRecords(const std::string& path);
-
-// The diagnostic log's text from byte `from` on ("" when there is none),
-// and its current size.
-std::string QorLogText(size_t from = 0);
-size_t QorLogSize();
+// One value of that key as stored (type and bytes), so that a run which
+// has to change it can put it back exactly.
+struct SavedSetting {
+  std::wstring name;
+  bool present = false;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+// Empty when the value exists but cannot be read: it MUST then be left as
+// it is.
+std::optional<SavedSetting> SaveSetting(const wchar_t* name);
+// Writes the saved value back, or deletes the value when there was none.
+void RestoreSetting(const SavedSetting& saved);
 
 }  // namespace ttxtest
