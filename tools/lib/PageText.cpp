@@ -146,9 +146,11 @@ std::string DisplayRowText(const uint8_t* row, int nationalOption, const PageTex
 }
 
 std::string HeaderRowText(const uint8_t* header, const PageTextOptions& options) {
-  std::string text;
-  if (IsRowEmpty(header)) return text;
-  text = "P" + PageName(PacketMagazine(header), HeaderPageNumber(header));
+  if (IsRowEmpty(header)) return {};
+  // Built by inserting the 'P': GCC 12 at -O3 warns falsely (-Wrestrict)
+  // on assigning or prepending a literal here.
+  std::string text = PageName(PacketMagazine(header), HeaderPageNumber(header));
+  text.insert(text.begin(), 'P');
   text.resize(8, ' ');  // the eight cells of header bytes 2-9
   AppendCells(text, header, 10, kPacketSize - 10, NationalOption(header), options);
   TrimRight(text);
