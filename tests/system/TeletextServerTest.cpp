@@ -42,7 +42,6 @@ class TeletextServerTest : public ttxtest::ServerTest {
     header.subcode = subcode;
     DeliverInFrames(ttxtest::EndedPage(header, row1));
   }
-
 };
 
 TEST_F(TeletextServerTest, PagesReceivedThroughTheSourceInterfaceAreRetrieved) {
