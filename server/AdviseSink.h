@@ -10,32 +10,14 @@
 
 #include <unknwn.h>
 
-#include <atomic>
 #include <new>
 
 #include "ComModule.h"
+#include "SingleInterfaceObject.h"
 
 template <class TInterface>
-class CAdviseSink : public TInterface {
+class CAdviseSink : public CSingleInterfaceObject<TInterface> {
  public:
-  CAdviseSink(const CAdviseSink&) = delete;
-  CAdviseSink& operator=(const CAdviseSink&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != __uuidof(TInterface)) return E_NOINTERFACE;
-    *ppv = static_cast<TInterface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG count = --m_refs;
-    if (count == 0) delete this;
-    return count;
-  }
-
   // The class-table create function of `TSink` (a class derived from this
   // one): a new object queried for `riid`.  Not aggregatable, so `outer` is
   // always null here (the class factory refuses an outer object first).
@@ -53,6 +35,5 @@ class CAdviseSink : public TInterface {
   virtual ~CAdviseSink() = default;
 
  private:
-  std::atomic<ULONG> m_refs{1};
   ttx::com::CModuleLock m_moduleLock;
 };

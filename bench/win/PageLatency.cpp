@@ -52,6 +52,7 @@
 #include "GuardedBlock.h"
 #include "HostProcess.h"
 #include "PageUpdateFrame.h"
+#include "SingleInterfaceObject.h"
 #include "TvTuner.h"
 #include "WorkerSource.h"
 #include "lumiserver.h"
@@ -103,38 +104,11 @@ LONGLONG Now() {
   return now.QuadPart;
 }
 
-// The IUnknown of the program's COM objects, which offer one interface
-// each: free-threaded (interlocked count), deleted with the last reference.
-template <class TInterface>
-class CFreeThreaded : public TInterface {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != __uuidof(TInterface)) return E_NOINTERFACE;
-    *ppv = static_cast<TInterface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG count = --m_refs;
-    if (count == 0) delete this;
-    return count;
-  }
-
- protected:
-  virtual ~CFreeThreaded() = default;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
-
 // ---- The page sink -----------------------------------------------------------
 
 // Notes when each PageChanged arrives.  Free-threaded: the host's calls come
 // in on RPC threads of this process.
-class CArrivalSink final : public CFreeThreaded<IPageAdvise> {
+class CArrivalSink final : public CSingleInterfaceObject<IPageAdvise> {
  public:
   static HRESULT Create(CArrivalSink** ppSink) noexcept {
     const HANDLE called = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -180,7 +154,7 @@ struct CommitTimes {
 
 // The program's packet source: the host advises it from StartCache, and its
 // worker then sends `commits` page updates, one at a time.
-class CCommitSource final : public CWorkerSource, public CFreeThreaded<IWorldStandardTeletext> {
+class CCommitSource final : public CWorkerSource, public CSingleInterfaceObject<IWorldStandardTeletext> {
  public:
   static HRESULT Create(CArrivalSink* sink, int commits, CCommitSource** ppSource) noexcept {
     auto* source = new (std::nothrow) CCommitSource(sink);

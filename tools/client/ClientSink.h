@@ -9,14 +9,14 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <new>
 
 #include "ClientEvents.h"
+#include "SingleInterfaceObject.h"
 
 template <class Interface>
-class CClientSink : public Interface {
+class CClientSink : public CSingleInterfaceObject<Interface> {
  public:
   // A new `Sink` (derived from this class) at reference count 1.
   template <class Sink>
@@ -24,22 +24,6 @@ class CClientSink : public Interface {
     if (sink == nullptr) return E_POINTER;
     *sink = new (std::nothrow) Sink(std::move(events), tag);
     return *sink != nullptr ? S_OK : E_OUTOFMEMORY;
-  }
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (ppv == nullptr) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != __uuidof(Interface)) return E_NOINTERFACE;
-    *ppv = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
   }
 
  protected:
@@ -59,7 +43,6 @@ class CClientSink : public Interface {
   }
 
  private:
-  std::atomic<ULONG> m_refs{1};
   std::shared_ptr<CClientEvents> m_events;
   uint32_t m_tag;
 };
