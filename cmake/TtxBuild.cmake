@@ -23,3 +23,16 @@ function(ttx_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# ttx_class_script(LIST DIR FILE CLSID PROGID DISPLAY LIBID THREADING): the
+# registry script of one class with its ProgIDs and type library, generated
+# into DIR/FILE from one template and appended to the list variable LIST.
+function(ttx_class_script list dir file clsid progid display libid threading)
+  set(CLSID ${clsid})
+  set(PROGID ${progid})
+  set(DISPLAY ${display})
+  set(LIBID ${libid})
+  set(THREADING ${threading})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ClassScript.rgs.in ${dir}/${file} @ONLY)
+  set(${list} ${${list}} ${dir}/${file} PARENT_SCOPE)
+endfunction()

@@ -34,16 +34,14 @@ HRESULT CTeletextServer::CreateInstance(IUnknown* outer, REFIID riid, void** ppv
   *ppv = nullptr;
   if (outer && riid != IID_IUnknown) return E_NOINTERFACE;  // as the class factory answers
   CTeletext* engine = nullptr;
-  HRESULT hr = CTeletext::Acquire(&engine);
+  const HRESULT hr = CTeletext::Acquire(&engine);
   if (FAILED(hr)) return hr;
   CTeletextServer* created = new (std::nothrow) CTeletextServer(engine, outer);
   if (!created) {
     engine->Release();
     return E_OUTOFMEMORY;
   }
-  hr = created->m_inner.QueryInterface(riid, ppv);
-  created->m_inner.Release();
-  return hr;
+  return created->QueryInner(riid, ppv);
 }
 
 HRESULT CTeletextServer::Create(ITeletextServer** server) {
@@ -51,7 +49,7 @@ HRESULT CTeletextServer::Create(ITeletextServer** server) {
 }
 
 CTeletextServer::CTeletextServer(CTeletext* engine, IUnknown* outer)
-    : m_outer(outer ? outer : &m_inner), m_engine(engine) {
+    : CAggregatableObject(outer), m_engine(engine) {
   ++s_live;
 }
 
@@ -59,36 +57,6 @@ CTeletextServer::~CTeletextServer() {
   m_engine->Release();
   --s_live;
 }
-
-STDMETHODIMP CTeletextServer::CInnerUnknown::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown) {
-    *ppv = static_cast<IUnknown*>(this);
-  } else if (riid == IID_ITeletextServer) {
-    *ppv = static_cast<ITeletextServer*>(&m_owner);
-  } else {
-    return E_NOINTERFACE;
-  }
-  static_cast<IUnknown*>(*ppv)->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CTeletextServer::CInnerUnknown::AddRef() noexcept { return ++m_owner.m_refs; }
-
-STDMETHODIMP_(ULONG) CTeletextServer::CInnerUnknown::Release() noexcept {
-  const ULONG count = --m_owner.m_refs;
-  if (count == 0) delete &m_owner;
-  return count;
-}
-
-STDMETHODIMP CTeletextServer::QueryInterface(REFIID riid, void** ppv) noexcept {
-  return m_outer->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CTeletextServer::AddRef() noexcept { return m_outer->AddRef(); }
-
-STDMETHODIMP_(ULONG) CTeletextServer::Release() noexcept { return m_outer->Release(); }
 
 // ---- Retrieval -----------------------------------------------------------------
 

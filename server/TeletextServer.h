@@ -2,22 +2,19 @@
 // Every instance holds one reference on the process's shared engine and
 // forwards to it; the engine's results become HRESULTs here, in one place.
 //
-// The class is aggregatable.  Its own (non-delegating) IUnknown is a member
-// object that owns the reference count and answers QueryInterface; the
-// IUnknown methods of ITeletextServer go to the controlling unknown, which
-// is the outer object when aggregated and that member otherwise.  Each
-// instance holds a module lock while it lives and counts in LiveCount.
+// The class is aggregatable (CAggregatableObject).  Each instance holds a
+// module lock while it lives and counts in LiveCount.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "ComModule.h"
+#include "AggregatableObject.h"
 #include "Teletext.h"
 #include "lumiserver.h"
 
-class CTeletextServer final : public ITeletextServer {
+class CTeletextServer final : public CAggregatableObject<ITeletextServer> {
  public:
   // Class-table create function: a new object, aggregated in `outer` when it
   // is set (the class factory then asks for IID_IUnknown only, and gets the
@@ -29,11 +26,6 @@ class CTeletextServer final : public ITeletextServer {
 
   // Server objects alive in this process.
   static LONG LiveCount() { return s_live.load(); }
-
-  // IUnknown: delegates to the controlling unknown.
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // ITeletextServer
   STDMETHODIMP GetTeletextPage(short Channel, BYTE Magazine, BYTE Page, BYTE* SubPage, TELETEXT_PAGE* p,
@@ -66,26 +58,10 @@ class CTeletextServer final : public ITeletextServer {
   STDMETHODIMP UnAdviseSpecial(DWORD* pdwConnection) noexcept override;
 
  private:
-  // The non-delegating IUnknown: the object's identity and lifetime.
-  class CInnerUnknown final : public IUnknown {
-   public:
-    explicit CInnerUnknown(CTeletextServer& owner) : m_owner(owner) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-    STDMETHODIMP_(ULONG) AddRef() noexcept override;
-    STDMETHODIMP_(ULONG) Release() noexcept override;
-
-   private:
-    CTeletextServer& m_owner;
-  };
-
   CTeletextServer(CTeletext* engine, IUnknown* outer);
-  ~CTeletextServer();
+  ~CTeletextServer() override;
 
   static inline std::atomic<LONG> s_live{0};
 
-  ttx::com::CModuleLock m_moduleLock;
-  std::atomic<ULONG> m_refs{1};
-  CInnerUnknown m_inner{*this};
-  IUnknown* m_outer;    // the controlling unknown: the outer object or &m_inner (not counted)
   CTeletext* m_engine;  // one counted reference
 };

@@ -11,21 +11,16 @@
 //     engine holds one more, and the class objects' LockServer adds its own
 //     (base/ComModule.h); DllCanUnloadNow also asks the proxy/stub, whose
 //     live proxies and stubs keep it busy.
-//   - Registration stops at the first script that fails and returns that
-//     failure; unregistration goes through every step, so that one missing
-//     key does not leave the rest behind, and returns the first failure.
-//     Unregistering what is not registered succeeds.
 #include <windows.h>
 
 #include <array>
-#include <string>
 
 #include "ClassFactory.h"
 #include "ComModule.h"
 #include "HeaderAdvise.h"
 #include "LumiviewSurrogate.h"
 #include "PageAdvise.h"
-#include "Registrar.h"
+#include "ModuleRegistration.h"
 #include "RegistryScripts.h"
 #include "SearchAdvise.h"
 #include "ServiceDataAdvise.h"
@@ -62,40 +57,6 @@ constexpr std::array<UINT, 8> kClassScripts = {IDR_LUMISERVER,        IDR_HEADER
                                                IDR_SEARCHADVISE,      IDR_STATIONADVISE, IDR_SERVICEDATAADVISE,
                                                IDR_LUMIVIEWSURROGATE, IDR_SPECIALADVISE};
 
-// Removes the type library's registration; one that is not there (any
-// more) is no failure, so that unregistering twice succeeds.
-HRESULT UnregisterTypeLibrary(const std::wstring& path) {
-  const HRESULT hr = ttx::com::UnregisterTypeLibrary(path);
-  if (SUCCEEDED(hr)) return hr;
-  BSTR registered = nullptr;
-  if (FAILED(QueryPathOfRegTypeLib(LIBID_LUMISERVERLib, 1, 0, LOCALE_NEUTRAL, &registered))) return S_OK;
-  SysFreeString(registered);
-  return hr;
-}
-
-// Registers (or removes) the classes and the type library; see the notes
-// above for how failures are handled.
-HRESULT RegisterClasses(bool doRegister) {
-  const std::wstring path = ttx::com::ModulePath(ttx::com::ThisModule());
-  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
-  ttx::com::CRegistryScript script;
-  HRESULT hr = script.Created();
-  if (FAILED(hr)) return hr;
-  hr = script.AddReplacement(L"MODULE", ttx::com::QuoteForScript(path));
-  if (FAILED(hr)) return hr;
-
-  HRESULT first = S_OK;
-  for (const UINT id : kClassScripts) {
-    hr = script.Run(path, id, doRegister);
-    if (FAILED(hr)) {
-      if (doRegister) return hr;
-      if (SUCCEEDED(first)) first = hr;
-    }
-  }
-  hr = doRegister ? ttx::com::RegisterTypeLibrary(path) : UnregisterTypeLibrary(path);
-  return SUCCEEDED(first) ? hr : first;
-}
-
 }  // namespace
 
 extern "C" {
@@ -120,20 +81,12 @@ HRESULT WINAPI DllCanUnloadNow() {
 HRESULT WINAPI DllRegisterServer() {
   const HRESULT hr = PrxDllRegisterServer();
   if (FAILED(hr)) return hr;
-  try {
-    return RegisterClasses(true);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return ttx::com::RegisterModuleClasses(kClassScripts, LIBID_LUMISERVERLib, true);
 }
 
 HRESULT WINAPI DllUnregisterServer() {
   PrxDllUnregisterServer();  // its result does not stop the rest
-  try {
-    return RegisterClasses(false);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  return ttx::com::RegisterModuleClasses(kClassScripts, LIBID_LUMISERVERLib, false);
 }
 
 // Not a COM entry point: the number of server objects (class lumiserver)
