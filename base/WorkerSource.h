@@ -9,7 +9,8 @@
 //             source's own resources; HoldNotify(pNotify); StartWorker(block),
 //             which resets both events, creates the worker and waits without
 //             time limit for the first of {started event, worker thread}; turn
-//             that into the source's result.
+//             that into the source's result.  A source that writes no
+//             diagnostic log (the Bt8x8 source) calls StartWorker() instead.
 //   Worker:   StartProc joins the multithreaded apartment, runs WorkerBody and
 //             leaves the apartment; the body prepares what it needs, calls
 //             SignalStarted once it is ready to deliver, then loops: fetch,
@@ -27,6 +28,7 @@
 #include <windows.h>
 #include <vfwmsgs.h>
 
+#include <optional>
 #include <source_location>
 
 #include "ComPtr.h"
@@ -68,10 +70,23 @@ class CWorkerSource {
   // there is none); a failed wait raises likewise.  The notify interface MUST
   // be held before the call.
   WorkerStart StartWorker(CGuardedBlock& block, std::source_location where = std::source_location::current());
+  // The same without logging: nothing when the thread cannot be created or
+  // the wait fails (a thread created before a failed wait stays in
+  // m_hThread for StopWorker).
+  std::optional<WorkerStart> StartWorker() noexcept;
 
+  // How StopWorker waits for the worker to end.
+  enum class JoinWait {
+    Block,      // a plain wait
+    PumpInSta,  // from a single-threaded apartment, a COM modal wait
+                // (CoWaitForMultipleHandles) that dispatches the calls coming
+                // into that apartment, so that a worker calling it through a
+                // proxy (a delivery, the proxy's final release) can finish;
+                // elsewhere a plain wait
+  };
   // If a worker exists: sets the stop event, waits for the worker without
   // time limit, closes and forgets its handle.  Does nothing otherwise.
-  void StopWorker() noexcept;
+  void StopWorker(JoinWait wait = JoinWait::Block) noexcept;
 
   // On the worker: tells the waiting Advise that the worker is ready.
   void SignalStarted() noexcept;
@@ -89,6 +104,13 @@ class CWorkerSource {
 
  private:
   static DWORD WINAPI StartProc(LPVOID parameter);
+
+  // Resets both events and creates the worker; false when the thread cannot
+  // be created (the last error says why).
+  bool CreateWorker() noexcept;
+  // Waits without time limit for the first of {started event, worker
+  // thread}; nothing when the wait fails (the last error says why).
+  std::optional<WorkerStart> WaitForStartOrEnd() noexcept;
 
   HANDLE m_hStop = nullptr;     // set by StopWorker
   HANDLE m_hStarted = nullptr;  // set by the worker once it runs
