@@ -15,27 +15,19 @@
 
 #include <array>
 
+#include "BuiltInProxyStub.h"
 #include "ClassFactory.h"
 #include "ComModule.h"
 #include "HeaderAdvise.h"
 #include "LumiviewSurrogate.h"
-#include "PageAdvise.h"
 #include "ModuleRegistration.h"
+#include "PageAdvise.h"
 #include "RegistryScripts.h"
 #include "SearchAdvise.h"
 #include "ServiceDataAdvise.h"
 #include "SpecialAdvise.h"
 #include "StationAdvise.h"
 #include "TeletextServer.h"
-
-// The generated proxy/stub's entry points (ENTRY_PREFIX=Prx).
-extern "C" {
-BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-HRESULT WINAPI PrxDllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
-HRESULT WINAPI PrxDllCanUnloadNow();
-HRESULT WINAPI PrxDllRegisterServer();
-HRESULT WINAPI PrxDllUnregisterServer();
-}
 
 namespace {
 

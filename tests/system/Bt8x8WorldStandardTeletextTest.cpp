@@ -19,6 +19,7 @@
 #include "ComModule.h"
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "OuterObject.h"
 #include "RecordingNotify.h"
 #include "SourceTestSupport.h"
 
@@ -407,23 +408,7 @@ TEST_F(Bt8x8SourceTest, UnadviseDuringAReadWaitsForItsDelivery) {
 
 // ---- Aggregation ------------------------------------------------------------------------
 
-// An outer object that only counts its references.
-class COuter final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (riid == IID_IUnknown) {
-      *ppv = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
-
-  ULONG refs = 1;
-  IUnknown* inner = nullptr;  // owned by the test
-};
+using ttxtest::COuter;
 
 TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   COuter outer;
@@ -440,7 +425,7 @@ TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
   IWorldStandardTeletext* source = nullptr;
   ASSERT_EQ(outer.inner->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(&source)), S_OK);
-  EXPECT_EQ(outer.refs, 2u) << "the interface counts on the outer object";
+  EXPECT_EQ(outer.refs.load(), 2u) << "the interface counts on the outer object";
   IUnknown* identity = nullptr;
   ASSERT_EQ(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
@@ -449,7 +434,7 @@ TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   EXPECT_EQ(HrText(outer.inner->QueryInterface(IID_IWorldStandardTeletextNotify, &other)), HrText(E_NOINTERFACE));
   EXPECT_EQ(other, nullptr);
   source->Release();
-  EXPECT_EQ(outer.refs, 1u);
+  EXPECT_EQ(outer.refs.load(), 1u);
   EXPECT_EQ(outer.inner->Release(), 0u);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks);
 }

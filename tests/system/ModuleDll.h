@@ -97,6 +97,12 @@ inline bool ValueExists(HKEY root, const std::wstring& path, const wchar_t* name
   return RegGetValueW(root, path.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+inline std::wstring GuidText(REFGUID guid) {
+  wchar_t text[40] = {};
+  StringFromGUID2(guid, text, 40);
+  return text;
+}
+
 inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 

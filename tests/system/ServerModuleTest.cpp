@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "LumiServerTestSupport.h"
+#include "OuterObject.h"
 
 namespace {
 
 using ttxtest::CLumiServerDll;
 using ttxtest::CTestSourceTuner;
+using ttxtest::GuidText;
 using ttxtest::KeyExists;
 using ttxtest::Narrow;
 using ttxtest::StringValue;
@@ -26,12 +28,6 @@ constexpr wchar_t kLibId[] = L"{3BAA3119-ECA1-4A32-9A08-595E71AE9DA9}";
 constexpr wchar_t kProxyClsid[] = L"{1AF9C2F4-BF32-4953-99DD-E1A5D44FD7AE}";
 constexpr wchar_t kServerClassKey[] = L"CLSID\\{AD6C8933-F31B-4F43-B5E4-0541C1452F6F}";
 constexpr wchar_t kServerAppId[] = L"{AE77B7F9-B0F6-49b0-8A82-6044B17E585E}";
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 // The classes of the module as the registry must describe them, with the
 // interface each implements and a call whose result shows the class.
@@ -204,24 +200,7 @@ TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughTheRegistry) {
   }
 }
 
-// An outer object that aggregates the server and counts its own references.
-class COuter final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
-
-  std::atomic<ULONG> refs{1};
-  IUnknown* inner = nullptr;  // the aggregated server's own IUnknown
-};
+using ttxtest::COuter;
 
 TEST_F(RegisteredModuleTest, OnlyTheServerClassCanBeAggregated) {
   COuter outer;
