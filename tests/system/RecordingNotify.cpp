@@ -32,7 +32,7 @@ STDMETHODIMP CRecordingNotify::TeletextData(short Rows, BYTE (*pFrame)[42], WstS
     m_calls.push_back(std::move(call));
   }
   m_changed.notify_all();
-  return S_OK;
+  return m_result;
 }
 
 size_t CRecordingNotify::Count() const {

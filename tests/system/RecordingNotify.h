@@ -32,8 +32,11 @@ class CRecordingNotify final : public IWorldStandardTeletextNotify {
   STDMETHODIMP_(ULONG) AddRef() noexcept override;
   STDMETHODIMP_(ULONG) Release() noexcept override;
 
-  // Records the call; S_OK.
+  // Records the call; S_OK, or the result set by SetResult.
   STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
+
+  // What TeletextData returns from now on (a consumer that fails).
+  void SetResult(HRESULT hr) { m_result = hr; }
 
   size_t Count() const;
   std::vector<Call> Calls() const;
@@ -47,6 +50,7 @@ class CRecordingNotify final : public IWorldStandardTeletextNotify {
   ~CRecordingNotify() = default;
 
   std::atomic<ULONG> m_refs{1};
+  std::atomic<HRESULT> m_result{S_OK};
   mutable std::mutex m_lock;
   mutable std::condition_variable m_changed;
   std::vector<Call> m_calls;

@@ -1,0 +1,155 @@
+// The base filter (see BaseFilter.h).
+#include "BaseFilter.h"
+
+#include <new>
+#include <vector>
+
+#include "BasePin.h"
+#include "Enumerators.h"
+
+CBaseFilter::CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept
+    : m_outer(outer ? outer : &m_inner), m_clsid(clsid) {}
+
+// ---- IUnknown -------------------------------------------------------------------
+
+STDMETHODIMP CBaseFilter::CInnerUnknown::QueryInterface(REFIID riid, void** ppv) noexcept {
+  if (!ppv) return E_POINTER;
+  return m_owner.NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP_(ULONG) CBaseFilter::CInnerUnknown::AddRef() noexcept { return ++m_owner.m_refs; }
+
+STDMETHODIMP_(ULONG) CBaseFilter::CInnerUnknown::Release() noexcept {
+  const ULONG count = --m_owner.m_refs;
+  if (count == 0) delete &m_owner;
+  return count;
+}
+
+HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
+  *ppv = nullptr;
+  if (riid == IID_IUnknown) {
+    *ppv = static_cast<IUnknown*>(&m_inner);
+  } else if (riid == IID_IPersist || riid == IID_IMediaFilter || riid == IID_IBaseFilter) {
+    *ppv = static_cast<IBaseFilter*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  static_cast<IUnknown*>(*ppv)->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::QueryInterface(REFIID riid, void** ppv) noexcept { return m_outer->QueryInterface(riid, ppv); }
+
+STDMETHODIMP_(ULONG) CBaseFilter::AddRef() noexcept { return m_outer->AddRef(); }
+
+STDMETHODIMP_(ULONG) CBaseFilter::Release() noexcept { return m_outer->Release(); }
+
+// ---- IPersist, IMediaFilter -----------------------------------------------------
+
+STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) noexcept {
+  if (!pClsID) return E_POINTER;
+  *pClsID = m_clsid;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Stop() noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_state = State_Stopped;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Pause() noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_state = State_Paused;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_start = tStart;
+  m_state = State_Running;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetState(DWORD /*dwMilliSecsTimeout*/, FILTER_STATE* State) noexcept {
+  if (!State) return E_POINTER;
+  *State = CurrentState();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* pClock) noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_clock = pClock;
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) noexcept {
+  if (!pClock) return E_POINTER;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  *pClock = m_clock.Get();
+  if (*pClock) (*pClock)->AddRef();
+  return S_OK;
+}
+
+FILTER_STATE CBaseFilter::CurrentState() noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  return m_state;
+}
+
+REFERENCE_TIME CBaseFilter::StartTime() noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  return m_start;
+}
+
+// ---- IBaseFilter ----------------------------------------------------------------
+
+STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** ppEnum) noexcept {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  std::vector<ComPtr<IPin>> pins;
+  try {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    for (int n = 0; n < GetPinCount(); ++n) pins.emplace_back(static_cast<IPin*>(GetPin(n)));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return CreatePinEnumerator(std::move(pins), ppEnum);
+}
+
+STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) noexcept {
+  if (!ppPin) return E_POINTER;
+  *ppPin = nullptr;
+  if (!Id) return E_POINTER;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  for (int n = 0; n < GetPinCount(); ++n) {
+    CBasePin* pin = GetPin(n);
+    if (lstrcmpW(pin->Name(), Id) == 0) {
+      *ppPin = pin;
+      pin->AddRef();
+      return S_OK;
+    }
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* pInfo) noexcept {
+  if (!pInfo) return E_POINTER;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  lstrcpynW(pInfo->achName, m_name, MAX_FILTER_NAME);
+  pInfo->pGraph = m_graph;
+  if (m_graph) m_graph->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) noexcept {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_graph = pGraph;
+  lstrcpynW(m_name, pName ? pName : L"", MAX_FILTER_NAME);
+  return S_OK;
+}
+
+STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR* pVendorInfo) noexcept {
+  if (!pVendorInfo) return E_POINTER;
+  *pVendorInfo = nullptr;
+  return E_NOTIMPL;
+}

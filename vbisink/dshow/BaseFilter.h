@@ -1,0 +1,108 @@
+// CBaseFilter: the IBaseFilter plumbing a DirectShow filter shares (state,
+// reference clock, graph membership, pin enumeration and lookup), so that a
+// filter supplies only its pins and its own interfaces.
+//
+// A derived filter:
+//   - passes its CLSID and the aggregating outer object (or null) up;
+//   - implements GetPinCount and GetPin (pins live as long as the filter);
+//   - overrides NonDelegatingQueryInterface to answer its own interfaces and
+//     hands everything else to this one;
+//   - creates itself through InnerUnknown(): the object's own IUnknown,
+//     which owns the reference count.  The IUnknown methods of IBaseFilter
+//     (and of any interface the derived filter adds) go to the controlling
+//     unknown: the outer object when aggregated, InnerUnknown() otherwise.
+//
+// Stopped, Paused and Running change under the filter lock, a recursive lock
+// that the pins share for their connection state.  The filter keeps no graph
+// reference (the graph holds the filter; JoinFilterGraph's pointer is only
+// remembered) and sends no events; Run from Stopped goes straight to
+// Running.  Free-threaded: every method MAY be called on any thread.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "ComPtr.h"
+
+class CBasePin;
+
+class CBaseFilter : public IBaseFilter {
+ public:
+  CBaseFilter(const CBaseFilter&) = delete;
+  CBaseFilter& operator=(const CBaseFilter&) = delete;
+
+  // IUnknown: to the controlling unknown.
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
+  STDMETHODIMP_(ULONG) AddRef() noexcept override;
+  STDMETHODIMP_(ULONG) Release() noexcept override;
+
+  // IPersist
+  STDMETHODIMP GetClassID(CLSID* pClsID) noexcept override;
+
+  // IMediaFilter: state changes under the filter lock.  GetState never waits
+  // (the filter has no intermediate states) and returns S_OK.
+  STDMETHODIMP Stop() noexcept override;
+  STDMETHODIMP Pause() noexcept override;
+  STDMETHODIMP Run(REFERENCE_TIME tStart) noexcept override;
+  STDMETHODIMP GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) noexcept override;
+  STDMETHODIMP SetSyncSource(IReferenceClock* pClock) noexcept override;
+  STDMETHODIMP GetSyncSource(IReferenceClock** pClock) noexcept override;
+
+  // IBaseFilter.  FindPin looks pins up by their id, which is their name;
+  // VFW_E_NOT_FOUND (and a null pin) for an unknown id.  QueryVendorInfo:
+  // E_NOTIMPL, no vendor information.
+  STDMETHODIMP EnumPins(IEnumPins** ppEnum) noexcept override;
+  STDMETHODIMP FindPin(LPCWSTR Id, IPin** ppPin) noexcept override;
+  STDMETHODIMP QueryFilterInfo(FILTER_INFO* pInfo) noexcept override;
+  STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) noexcept override;
+  STDMETHODIMP QueryVendorInfo(LPWSTR* pVendorInfo) noexcept override;
+
+  // The object's own IUnknown (not counted here).
+  IUnknown* InnerUnknown() noexcept { return &m_inner; }
+  // The filter lock: the state lock, shared by the pins.
+  std::recursive_mutex& FilterLock() noexcept { return m_lock; }
+  // The current state, read under the filter lock.
+  FILTER_STATE CurrentState() noexcept;
+  // The stream's start time given to the last Run (for stream time).
+  REFERENCE_TIME StartTime() noexcept;
+
+ protected:
+  CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept;
+  virtual ~CBaseFilter() = default;
+
+  // Answers IUnknown (the inner unknown), IPersist, IMediaFilter and
+  // IBaseFilter, with a reference; E_NOINTERFACE (and null) otherwise.
+  virtual HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept;
+
+  virtual int GetPinCount() noexcept = 0;
+  // Pin `index` (0 to count - 1), not counted; null for any other index.
+  virtual CBasePin* GetPin(int index) noexcept = 0;
+
+ private:
+  // The non-delegating IUnknown: the object's identity and lifetime.
+  class CInnerUnknown final : public IUnknown {
+   public:
+    explicit CInnerUnknown(CBaseFilter& owner) noexcept : m_owner(owner) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
+    STDMETHODIMP_(ULONG) AddRef() noexcept override;
+    STDMETHODIMP_(ULONG) Release() noexcept override;
+
+   private:
+    CBaseFilter& m_owner;
+  };
+
+  std::atomic<ULONG> m_refs{1};
+  CInnerUnknown m_inner{*this};
+  IUnknown* const m_outer;  // the controlling unknown: the outer object or &m_inner (not counted)
+  const CLSID m_clsid;
+
+  std::recursive_mutex m_lock;  // the filter lock; guards everything below
+  FILTER_STATE m_state = State_Stopped;
+  REFERENCE_TIME m_start = 0;
+  ComPtr<IReferenceClock> m_clock;
+  IFilterGraph* m_graph = nullptr;     // not counted: the graph holds the filter
+  WCHAR m_name[MAX_FILTER_NAME] = {};  // given by JoinFilterGraph
+};
