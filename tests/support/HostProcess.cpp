@@ -19,6 +19,16 @@ HRESULT CallRegistration(const std::wstring& path, bool doRegister) {
   return hr;
 }
 
+HRESULT CallInstall(const std::wstring& path, bool install, const std::wstring& commandLine) {
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) return HRESULT_FROM_WIN32(GetLastError());
+  using Entry = HRESULT(WINAPI*)(BOOL, LPCWSTR);
+  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "DllInstall")));
+  const HRESULT hr = entry ? entry(install, commandLine.c_str()) : HRESULT_FROM_WIN32(GetLastError());
+  FreeLibrary(module);
+  return hr;
+}
+
 HKEY OpenSettings() {
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
@@ -36,6 +46,8 @@ std::wstring WindowsPath(const char* path) {
 std::wstring LumiServerPath() { return WindowsPath(TTX_LUMISERVER_PATH); }
 std::wstring LumiProxyPath() { return WindowsPath(TTX_LUMIPROXY_PATH); }
 std::wstring ClientPath() { return WindowsPath(TTX_CLIENT_PATH); }
+std::wstring LumiVbiPath() { return WindowsPath(TTX_LUMIVBI_PATH); }
+std::wstring VbiCapturePath() { return WindowsPath(TTX_VBICAPTURE_PATH); }
 
 int RunProgram(const std::wstring& commandLine, DWORD timeoutMs, std::string* output) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -96,6 +108,13 @@ HRESULT RegisterDll(const std::wstring& path, bool doRegister) {
   // Registration runs the registry script engine, a COM object.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const HRESULT hr = CallRegistration(path, doRegister);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return hr;
+}
+
+HRESULT InstallDll(const std::wstring& path, bool install, const std::wstring& commandLine) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const HRESULT hr = CallInstall(path, install, commandLine);
   if (SUCCEEDED(com)) CoUninitialize();
   return hr;
 }

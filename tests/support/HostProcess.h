@@ -31,6 +31,8 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 std::wstring LumiServerPath();
 std::wstring LumiProxyPath();
 std::wstring ClientPath();  // the console client
+std::wstring LumiVbiPath();
+std::wstring VbiCapturePath();  // the test video capture device
 
 // A path as the build writes it ("Z:/work/...") in Windows form.
 std::wstring WindowsPath(const char* path);
@@ -46,6 +48,8 @@ DWORD StartProgram(const std::wstring& commandLine);
 
 // Calls DllRegisterServer (or DllUnregisterServer) of the DLL at `path`.
 HRESULT RegisterDll(const std::wstring& path, bool doRegister);
+// Calls DllInstall(install, commandLine) of the DLL at `path`.
+HRESULT InstallDll(const std::wstring& path, bool install, const std::wstring& commandLine);
 
 // Process ids of running programs whose file name is `exeName` (any case).
 std::vector<DWORD> ProcessesNamed(const wchar_t* exeName);

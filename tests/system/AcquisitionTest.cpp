@@ -1,12 +1,15 @@
 // The proxy's acquisition set-up in process: the registry chooses the packet
 // source, Run starts the server's cache on it, Stop ends it again; failing
-// steps leave their entries in the diagnostic log.
+// steps leave their entries in the diagnostic log.  The capture graph runs
+// on the test capture devices, which stream a generated service.
 #include <windows.h>
+#include <dshow.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "ComPtr.h"
@@ -15,6 +18,7 @@
 #include "QorTvCtlDouble.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
+#include "VbiCaptureSettings.h"
 
 namespace {
 
@@ -150,6 +154,108 @@ TEST_F(AcquisitionTest, CaptureGraphWithoutDeviceFailsAtTheLookupAndLogsIt) {
     EXPECT_EQ(server->GetStation(&station), S_OK);
     EXPECT_EQ(station, -1);
   }
+}
+
+// ---- The capture graph on the test capture devices -------------------------------
+
+constexpr wchar_t kSecondDevice[] = L"Velmor Test VBI Capture 2";
+
+void SetCaptureSource(const std::wstring& device, const std::string& file) {
+  const std::wstring key = std::wstring(kVbiCaptureKey) + L"\\" + device;
+  const std::wstring value = Widen(file);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), kVbiCaptureSourceFileValue, REG_SZ, value.c_str(),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}
+
+// The friendly name of the first video capture device the system lists.
+std::wstring FirstCaptureDevice() {
+  ComPtr<ICreateDevEnum> devices;
+  if (FAILED(devices.CreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER))) return L"";
+  ComPtr<IEnumMoniker> monikers;
+  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) return L"";
+  ComPtr<IMoniker> moniker;
+  if (monikers->Next(1, moniker.Receive(), nullptr) != S_OK) return L"";
+  ComPtr<IPropertyBag> bag;
+  if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive())))) {
+    return L"";
+  }
+  VARIANT name;
+  VariantInit(&name);
+  std::wstring first;
+  if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) first = name.bstrVal;
+  VariantClear(&name);
+  return first;
+}
+
+class CaptureAcquisitionTest : public AcquisitionTest {
+ protected:
+  static void SetUpTestSuite() {
+    AcquisitionTest::SetUpTestSuite();
+    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiVbiPath(), true), S_OK);
+    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
+    ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
+  }
+  static void TearDownTestSuite() {
+    ttxtest::InstallDll(ttxtest::VbiCapturePath(), false, kSecondDevice);
+    ttxtest::RegisterDll(ttxtest::VbiCapturePath(), false);
+    ttxtest::RegisterDll(ttxtest::LumiVbiPath(), false);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVbiCaptureKey);
+    AcquisitionTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVbiCaptureKey);
+  }
+};
+
+// The graph on a device named by "Video Device": the VBI sink slices the
+// modulated service into the cache.
+TEST_F(CaptureAcquisitionTest, NamedDeviceFeedsTheCacheThroughTheGraph) {
+  SetCaptureSource(kSecondDevice, ttxtest::GeneratedDumpFile("acquisition-capture.dump", 9, 60));
+  ttxtest::SetSettingString(L"Video Device", kSecondDevice);
+
+  CTeletextSurrogate surrogate(L"");
+  ASSERT_EQ(surrogate.Run(), S_OK);
+  ComPtr<ITeletextServer> server = ServerInProcess();
+  TELETEXT_PAGE page{};
+  BYTE subPage = 0;
+  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+  BSTR name = nullptr;
+  ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+  EXPECT_STREQ(name, L"EXTERNAL");
+  SysFreeString(name);
+  surrogate.Stop();
+}
+
+// Without "Video Device" the graph takes the first device listed: only that
+// one carries teletext here, the other streams black lines.
+TEST_F(CaptureAcquisitionTest, NoVideoDeviceTakesTheFirstDeviceListed) {
+  const std::wstring first = FirstCaptureDevice();
+  ASSERT_TRUE(first == kVbiCaptureDefaultDevice || first == kSecondDevice) << std::string(first.begin(), first.end());
+  SetCaptureSource(first, ttxtest::GeneratedDumpFile("acquisition-first-device.dump", 10, 60));
+
+  CTeletextSurrogate surrogate(L"");
+  ASSERT_EQ(surrogate.Run(), S_OK);
+  ComPtr<ITeletextServer> server = ServerInProcess();
+  TELETEXT_PAGE page{};
+  BYTE subPage = 0;
+  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+  surrogate.Stop();
+}
+
+TEST_F(CaptureAcquisitionTest, UnknownDeviceNameFailsWithNotFoundInTheLog) {
+  ttxtest::SetSettingString(L"Video Device", L"Velmor Test VBI Capture 3");
+  const size_t logStart = ttxtest::QorLogSize();
+  CTeletextSurrogate surrogate(L"");
+  EXPECT_EQ(surrogate.Run(), VFW_E_NOT_FOUND);
+  const std::string log = ttxtest::QorLogText(logStart);
+  EXPECT_NE(log.find("error 0x80040216 "), std::string::npos) << log;
+  EXPECT_NE(log.find("- VFW_E_NOT_FOUND"), std::string::npos) << log;
+  EXPECT_NE(log.find("- GetHardwareFilter( (REFCLSID)CLSID_VideoInputDeviceCategory, &m_pBaseAnalogVideoDecoder, "
+                     "bszVideoDevice )"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
