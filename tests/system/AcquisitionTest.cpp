@@ -47,23 +47,28 @@ class AcquisitionTest : public testing::Test {
     EXPECT_EQ(server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     return server;
   }
+
+  // Runs the acquisition the settings choose and expects page 100 in the
+  // cache, from a source whose tuner calls station 0 `station`.
+  void ExpectPage100FromStation(const wchar_t* station) {
+    CTeletextSurrogate surrogate(L"");
+    ASSERT_EQ(surrogate.Run(), S_OK);
+    ComPtr<ITeletextServer> server = ServerInProcess();
+    TELETEXT_PAGE page{};
+    BYTE subPage = 0;
+    EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
+    BSTR name = nullptr;
+    ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+    EXPECT_STREQ(name, station);
+    SysFreeString(name);
+    surrogate.Stop();
+  }
 };
 
 TEST_F(AcquisitionTest, DumpFileWithoutRecordingIsPlayedBack) {
   ttxtest::SetSettingString(L"Dump File", Widen(ttxtest::GeneratedDumpFile("acquisition-playback.dump", 3, 20)));
   ttxtest::SetSettingString(L"Video Device", L"Harnwick Proprietary");  // playback wins
-
-  CTeletextSurrogate surrogate(L"");
-  ASSERT_EQ(surrogate.Run(), S_OK);
-  ComPtr<ITeletextServer> server = ServerInProcess();
-  TELETEXT_PAGE page{};
-  BYTE subPage = 0;
-  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
-  BSTR name = nullptr;
-  ASSERT_EQ(server->GetStationName(0, &name), S_OK);
-  EXPECT_STREQ(name, L"EXTERNAL");
-  SysFreeString(name);
-  surrogate.Stop();
+  ExpectPage100FromStation(L"EXTERNAL");
 }
 
 // The OEM library as packet source while the server records into the dump
@@ -214,18 +219,7 @@ class CaptureAcquisitionTest : public AcquisitionTest {
 TEST_F(CaptureAcquisitionTest, NamedDeviceFeedsTheCacheThroughTheGraph) {
   SetCaptureSource(kSecondDevice, ttxtest::GeneratedDumpFile("acquisition-capture.dump", 9, 60));
   ttxtest::SetSettingString(L"Video Device", kSecondDevice);
-
-  CTeletextSurrogate surrogate(L"");
-  ASSERT_EQ(surrogate.Run(), S_OK);
-  ComPtr<ITeletextServer> server = ServerInProcess();
-  TELETEXT_PAGE page{};
-  BYTE subPage = 0;
-  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
-  BSTR name = nullptr;
-  ASSERT_EQ(server->GetStationName(0, &name), S_OK);
-  EXPECT_STREQ(name, L"EXTERNAL");
-  SysFreeString(name);
-  surrogate.Stop();
+  ExpectPage100FromStation(L"EXTERNAL");
 }
 
 // Without "Video Device" the graph takes the first device listed: only that
@@ -234,14 +228,7 @@ TEST_F(CaptureAcquisitionTest, NoVideoDeviceTakesTheFirstDeviceListed) {
   const std::wstring first = FirstCaptureDevice();
   ASSERT_TRUE(first == kVbiCaptureDefaultDevice || first == kSecondDevice) << std::string(first.begin(), first.end());
   SetCaptureSource(first, ttxtest::GeneratedDumpFile("acquisition-first-device.dump", 10, 60));
-
-  CTeletextSurrogate surrogate(L"");
-  ASSERT_EQ(surrogate.Run(), S_OK);
-  ComPtr<ITeletextServer> server = ServerInProcess();
-  TELETEXT_PAGE page{};
-  BYTE subPage = 0;
-  EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
-  surrogate.Stop();
+  ExpectPage100FromStation(L"EXTERNAL");
 }
 
 TEST_F(CaptureAcquisitionTest, UnknownDeviceNameFailsWithNotFoundInTheLog) {

@@ -1,8 +1,10 @@
 // A COM module of this build loaded by path for a test's lifetime, with its
-// entry points, and the registry reads the module tests make.
+// entry points, and the registry reads and checks the module tests make.
 #pragma once
 
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -105,5 +107,32 @@ inline std::wstring GuidText(REFGUID guid) {
 
 inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The keys a class script writes for a class with ProgIDs: both ProgIDs
+// (`progId` is the version-independent one), the class key with its
+// in-process server `modulePath` and `threading` model, and the type library.
+inline void ExpectClassRegistered(REFCLSID clsid, const std::wstring& progId, const std::wstring& display,
+                                  const std::wstring& modulePath, const wchar_t* threading, const wchar_t* libId) {
+  const std::wstring progId1 = progId + L".1";
+  const std::wstring classKey = L"CLSID\\" + GuidText(clsid);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId1, nullptr), display);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId1 + L"\\CLSID", nullptr), GuidText(clsid));
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId, nullptr), display);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CLSID", nullptr), GuidText(clsid));
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CurVer", nullptr), progId1);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey, nullptr), display);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\ProgID", nullptr), progId1);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\VersionIndependentProgID", nullptr), progId);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", nullptr), modulePath);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"), threading);
+  EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\TypeLib", nullptr), libId);
+}
+
+// None of the keys of ExpectClassRegistered is left.
+inline void ExpectClassRemoved(REFCLSID clsid, const std::wstring& progId) {
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, progId));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, progId + L".1"));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(clsid)));
+}
 
 }  // namespace ttxtest

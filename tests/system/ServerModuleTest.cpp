@@ -103,21 +103,7 @@ TEST_F(ModuleTest, RegistrationWritesEveryClassAndRemovalTakesItAway) {
   ASSERT_EQ(m_dll.registerServer(), S_OK);
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
-    const std::wstring progId = c.progId;
-    const std::wstring progId1 = progId + L".1";
-    const std::wstring clsid = GuidText(*c.clsid);
-    const std::wstring classKey = L"CLSID\\" + clsid;
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId1, nullptr), c.display);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId1 + L"\\CLSID", nullptr), clsid);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId, nullptr), c.display);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CLSID", nullptr), clsid);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CurVer", nullptr), progId1);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey, nullptr), c.display);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\ProgID", nullptr), progId1);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\VersionIndependentProgID", nullptr), progId);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", nullptr), m_dll.Path());
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"), L"Free");
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\TypeLib", nullptr), kLibId);
+    ttxtest::ExpectClassRegistered(*c.clsid, c.progId, c.display, m_dll.Path(), L"Free", kLibId);
   }
   for (const IID* iid : kInterfaces) {
     const std::wstring key = L"Interface\\" + GuidText(*iid) + L"\\ProxyStubClsid32";
@@ -130,9 +116,7 @@ TEST_F(ModuleTest, RegistrationWritesEveryClassAndRemovalTakesItAway) {
   ASSERT_EQ(m_dll.unregisterServer(), S_OK);
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, c.progId));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(c.progId) + L".1"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(*c.clsid)));
+    ttxtest::ExpectClassRemoved(*c.clsid, c.progId);
   }
   for (const IID* iid : kInterfaces) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Interface\\" + GuidText(*iid))) << Narrow(GuidText(*iid));

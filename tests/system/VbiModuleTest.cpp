@@ -90,19 +90,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
   EXPECT_TRUE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
-    const std::wstring progId = c.progId;
-    const std::wstring progId1 = progId + L".1";
-    const std::wstring clsid = GuidText(*c.clsid);
-    const std::wstring classKey = L"CLSID\\" + clsid;
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId1 + L"\\CLSID", nullptr), clsid);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CLSID", nullptr), clsid);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, progId + L"\\CurVer", nullptr), progId1);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey, nullptr), c.display);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\ProgID", nullptr), progId1);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\VersionIndependentProgID", nullptr), progId);
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", nullptr), m_dll.Path());
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"), L"Both");
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, classKey + L"\\TypeLib", nullptr), kLibId);
+    ttxtest::ExpectClassRegistered(*c.clsid, c.progId, c.display, m_dll.Path(), L"Both", kLibId);
   }
   ComPtr<ITypeLib> library;
   EXPECT_EQ(LoadRegTypeLib(LIBID_VELMORVBISINKLib, 1, 0, 0, library.Receive()), S_OK);
@@ -113,8 +101,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
   EXPECT_FALSE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, c.progId));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(*c.clsid)));
+    ttxtest::ExpectClassRemoved(*c.clsid, c.progId);
   }
   EXPECT_NE(LoadRegTypeLib(LIBID_VELMORVBISINKLib, 1, 0, 0, library.Receive()), S_OK);
   EXPECT_EQ(m_dll.unregisterServer(), S_OK) << "removing twice";
