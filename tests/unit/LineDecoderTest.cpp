@@ -582,5 +582,52 @@ TEST(LineDecoderAgreement, FastMatchesReferenceOnRandomAndModulatedLines) {
   }
 }
 
+// The framing code sought in every way a line can present it: each of the
+// 256 codes, with first packet bits that complete 0x27 one or two bits late
+// or not at all, each line whole and cut just before and after the sample
+// that the 21st to 26th bit from the clock phase needs.  The decoders must
+// agree on all of them; the lines must find the code after 22, 23 and 24
+// bits, miss it, and run out of samples while looking for it.
+TEST(LineDecoderAgreement, FramingCodeAtEveryPositionAndCut) {
+  const uint8_t firstBytes[] = {0x00, 0x01, 0x02, 0x03, 0xFF};
+  std::map<int, int> foundAfter;  // framing bits -> lines
+  std::map<LineVerdict, int> verdicts;
+  int disagreements = 0;
+  for (int code = 0; code <= 255 && disagreements < 5; ++code) {
+    for (uint8_t first : firstBytes) {
+      VbiModulatorOptions options = SyntheticOptions();
+      options.framingCode = static_cast<uint8_t>(code);
+      Packet packet = SamplePacket();
+      packet[0] = first;
+      const Line line = Modulate(packet, options);
+      LineDiagnostics d;
+      Packet scratch;
+      ReferenceDecodeTeletextLine(line.data(), line.size(), 0, scratch.data(), &d);
+      ASSERT_NE(d.phase, 0u) << "code " << code << ": the run-in must set a clock phase";
+      std::vector<size_t> cuts = {line.size()};
+      for (uint32_t bit = 21; bit <= 26; ++bit) {
+        // The samples up to and including this bit's pair.
+        const size_t needed = d.base + ((d.phase + bit * ttx::vbi::kBitPeriod) >> 12) + 2;
+        cuts.insert(cuts.end(), {needed - 1, needed});
+      }
+      for (size_t available : cuts) {
+        SCOPED_TRACE(testing::Message() << "framing code 0x" << std::hex << code << ", first byte 0x" << int{first}
+                                        << std::dec << ", available " << available);
+        const Line cut(line.begin(), line.begin() + static_cast<ptrdiff_t>(available));
+        LineVerdict verdict;
+        if (!Agree(cut.data(), available, 0, &verdict)) ++disagreements;
+        ++verdicts[verdict];
+        LineDiagnostics cd;
+        ReferenceDecodeTeletextLine(cut.data(), available, 0, scratch.data(), &cd);
+        if (cd.framingBits != 0) ++foundAfter[cd.framingBits];
+      }
+    }
+  }
+  for (int bits : {22, 23, 24}) EXPECT_GT(foundAfter[bits], 0) << "no line found the code after " << bits << " bits";
+  EXPECT_GT(verdicts[LineVerdict::NoFramingCode], 0);
+  EXPECT_GT(verdicts[LineVerdict::ShortLine], 0);
+  EXPECT_GT(verdicts[LineVerdict::Packet], 0);
+}
+
 }  // namespace
 }  // namespace ttxtest

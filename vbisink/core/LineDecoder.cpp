@@ -17,9 +17,24 @@
 // - A bit whose two samples lie on the same side of the slicing level takes
 //   that side without the interpolation, which cannot leave the range
 //   between them (see BitAt).
+// - Where SSE2 is there (every x86-64 build), the bits are sliced eight at a
+//   time (ByteAt): eight 16-bit lanes, each with its own sample pair and
+//   fraction, the same integer interpolation as BitAt for every bit.  The
+//   framing code is then looked for in the first 24 bits sliced at once, as
+//   the register would have held them after each bit.  The run-in's first
+//   sample and the first rising edge are found 16 samples at a time, and
+//   the level sums add 8 samples an instruction.  Other builds (32-bit x86
+//   without SSE2) take the same steps a sample and a bit at a time.
 // - The diagnostics are written through a probe template parameter; the plain
 //   entry point instantiates the empty probe, which compiles to nothing.
 #include "LineDecoder.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ttx::vbi {
 namespace {
@@ -96,14 +111,117 @@ inline uint32_t BitAt(const uint8_t* samples, uint32_t h, int level) {
   return value >= level ? 1u : 0u;
 }
 
+#if defined(__SSE2__)
+
+// The sum of the kCount samples from p; kCount a multiple of 8.
+template <size_t kCount>
+inline uint32_t SampleSum(const uint8_t* p) {
+  static_assert(kCount % 8 == 0);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;  // two 64-bit partial sums
+  size_t k = 0;
+  for (; k + 16 <= kCount; k += 16) {
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), zero));
+  }
+  if (k < kCount) {
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), zero));
+  }
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_srli_si128(sums, 8))));
+}
+
+// The two samples from p, the first in the low byte.
+inline int SamplePair(const uint8_t* p) {
+  uint16_t pair;
+  std::memcpy(&pair, p, sizeof pair);
+  return pair;
+}
+
+// The bits at h, h + 20941, ... h + 7 x 20941, the first in bit 0: BitAt for
+// all eight, one 16-bit lane each.  When every pair lies on one side of the
+// level, as nearly always on a clean line, the bits are the sides of u, as
+// BitAt's shortcut has it; otherwise all eight are interpolated:
+//   pairs  u in the low byte, w in the high byte
+//   r16    the fraction r = h mod 4096, times 16: 20941 j mod 4096 is 461 j
+//          for j < 8, and the lanes wrap 16 r modulo 65536 as r wraps
+//          modulo 4096
+//   t      (r |w - u| + 2048) >> 12 from the product 16 r |w - u| (< 2^24):
+//          its high half is r |w - u| >> 12, and bit 15 of its low half is
+//          bit 11 of r |w - u|, which the + 2048 carries up
+//   value  u + t going up, u - t going down, then compared with the level
+// The shortcut saves a sixth of a clean line's time and costs noisy lines
+// (noise of 12 levels) about 2%, where most bytes fail it.
+inline uint32_t ByteAt(const uint8_t* samples, uint32_t h, int level) {
+  __m128i pairs = _mm_cvtsi32_si128(SamplePair(samples + (h >> kPositionShift)));
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 1 * kBitPeriod) >> kPositionShift)), 1);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 2 * kBitPeriod) >> kPositionShift)), 2);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 3 * kBitPeriod) >> kPositionShift)), 3);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 4 * kBitPeriod) >> kPositionShift)), 4);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 5 * kBitPeriod) >> kPositionShift)), 5);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 6 * kBitPeriod) >> kPositionShift)), 6);
+  pairs = _mm_insert_epi16(pairs, SamplePair(samples + ((h + 7 * kBitPeriod) >> kPositionShift)), 7);
+  constexpr int kStep = (kBitPeriod % kPositionOne) * 16;  // 461 x 16
+  static_assert(7 * (kBitPeriod % kPositionOne) < kPositionOne, "the fractions of one byte rise without wrapping");
+  const __m128i steps = _mm_setr_epi16(0, kStep, 2 * kStep, 3 * kStep, static_cast<short>(4 * kStep),
+                                       static_cast<short>(5 * kStep), static_cast<short>(6 * kStep),
+                                       static_cast<short>(7 * kStep));
+  const __m128i levelLess1 = _mm_set1_epi16(static_cast<short>(level - 1));
+  const __m128i u = _mm_and_si128(pairs, _mm_set1_epi16(0xFF));
+  const __m128i w = _mm_srli_epi16(pairs, 8);
+  const __m128i uHigh = _mm_cmpgt_epi16(u, levelLess1);
+  if (_mm_movemask_epi8(_mm_xor_si128(uHigh, _mm_cmpgt_epi16(w, levelLess1))) == 0) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(uHigh, uHigh))) & 0xFF;
+  }
+  const __m128i r16 = _mm_add_epi16(_mm_set1_epi16(static_cast<short>((h & (kPositionOne - 1)) << 4)), steps);
+  const __m128i slope = _mm_sub_epi16(w, u);
+  const __m128i down = _mm_srai_epi16(slope, 15);  // all ones where w < u
+  const __m128i size = _mm_sub_epi16(_mm_xor_si128(slope, down), down);
+  const __m128i t = _mm_add_epi16(_mm_mulhi_epu16(r16, size), _mm_srli_epi16(_mm_mullo_epi16(r16, size), 15));
+  const __m128i value = _mm_add_epi16(u, _mm_sub_epi16(_mm_xor_si128(t, down), down));
+  const __m128i ones = _mm_cmpgt_epi16(value, levelLess1);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ones, ones))) & 0xFF;
+}
+
+// The first index from i below end whose sample is at or above level (at
+// most 255), or end; reads nothing at or beyond end.
+inline size_t FirstAtOrAbove(const uint8_t* line, size_t i, size_t end, uint32_t level) {
+  const __m128i bound = _mm_set1_epi8(static_cast<char>(level));
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    const auto atOrAbove = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, bound), x)));
+    if (atOrAbove != 0) return i + static_cast<size_t>(std::countr_zero(atOrAbove));
+  }
+  while (i < end && line[i] < level) ++i;
+  return i;
+}
+
+#else
+
+template <size_t kCount>
+inline uint32_t SampleSum(const uint8_t* p) {
+  uint32_t sum = 0;
+  for (size_t k = 0; k < kCount; ++k) sum += p[k];
+  return sum;
+}
+
+inline uint32_t ByteAt(const uint8_t* samples, uint32_t h, int level) {
+  uint32_t byte = 0;
+  for (int b = 0; b < 8; ++b, h += kBitPeriod) byte |= BitAt(samples, h, level) << b;
+  return byte;
+}
+
+inline size_t FirstAtOrAbove(const uint8_t* line, size_t i, size_t end, uint32_t level) {
+  while (i < end && line[i] < level) ++i;
+  return i;
+}
+
+#endif
+
 template <typename Probe>
 bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t* packet, Probe& probe) {
   // Black level and run-in threshold.  All unsigned 32-bit: an offset above
   // the black level wraps the swing, and the threshold is then out of reach.
   if (available < kBlackLevelSamples) return probe.Reject(LineVerdict::ShortLine);
-  uint32_t sum = 0;
-  for (size_t k = 0; k < kBlackLevelSamples; ++k) sum += line[k];
-  const uint32_t black = sum / kBlackLevelSamples;
+  const uint32_t black = SampleSum<kBlackLevelSamples>(line) / kBlackLevelSamples;
   const uint32_t swing = black - blackOffset;
   const uint32_t threshold = 2 * swing - swing / 4;
   probe.Levels(black, threshold);
@@ -114,7 +232,7 @@ bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t*
   if (threshold > 255) {
     i = runInEnd;  // no 8-bit sample can reach it: skip the scan
   } else {
-    while (i < runInEnd && line[i] < threshold) ++i;
+    i = FirstAtOrAbove(line, i, runInEnd, threshold);
   }
   if (i >= runInEnd) return probe.Reject(OutOfWindow(available, kRunInWindowEnd, LineVerdict::NoRunIn));
   probe.RunInStart(i);
@@ -129,14 +247,12 @@ bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t*
   // Slicing level: the mean of 72 samples from the one after the trough.
   // i < available here, so the subtraction cannot wrap.
   if (available - i < kSlicingSamples) return probe.Reject(LineVerdict::ShortLine);
-  sum = 0;
-  for (size_t k = 0; k < kSlicingSamples; ++k) sum += line[i + k];
-  const uint32_t level = sum / kSlicingSamples;
+  const uint32_t level = SampleSum<kSlicingSamples>(line + i) / kSlicingSamples;
   probe.SlicingLevel(i, level);
 
   // First rising edge; base is the last sample below the level.  i >= 18
   // here (start 16, at least one step up and one down), so base - 1 >= 16.
-  while (i < runInEnd && line[i] < level) ++i;
+  i = FirstAtOrAbove(line, i, runInEnd, level);
   if (i >= runInEnd) return probe.Reject(OutOfWindow(available, kRunInWindowEnd, LineVerdict::NoRisingEdge));
   const size_t base = i - 1;
   if (line[base - 1] >= level) return probe.Reject(LineVerdict::NoLowBeforeEdge);
@@ -153,7 +269,9 @@ bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t*
   // the level and its own above, a falling edge's previous sample at or
   // above and its own below.  When the previous sample of a falling edge
   // equals the level the divisor wraps (y - x with y < x) and the quotient is
-  // 0, placing the edge on that sample, which is where it is.
+  // 0, placing the edge on that sample, which is where it is.  The scans go
+  // sample by sample: edges two or three samples apart leave a 16-sample
+  // probe nothing to skip (measured slower).
   const size_t edgeEnd = available < kEdgeWindowEnd ? available : kEdgeWindowEnd;
   size_t q = base;
   uint32_t previous = 0, firstEdge = 0, secondEdge = 0;
@@ -229,11 +347,23 @@ bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t*
   //   h     position of the next bit, units from base (12 fraction bits)
   //   reg   the last 8 bits read, the latest in bit 7
   //   bits  bits read so far
+  // When all 24 bits fit they are sliced at once; after n bits the register
+  // holds bits n - 8 to n - 1 of them (before 8 bits its bit 0 is still
+  // clear, and so it cannot hold 0x27).  Otherwise bit by bit, until a bit
+  // that does not fit ends the line.
   const uint8_t* const samples = line + base;
   const int bitLevel = static_cast<int>(level);
   uint32_t h = phase;
   uint32_t reg = 0;
   int bits = 0;
+  if (fit >= kFramingSearchBits) {
+    const uint32_t sliced = ByteAt(samples, h, bitLevel) | ByteAt(samples, h + 8 * kBitPeriod, bitLevel) << 8 |
+                            ByteAt(samples, h + 16 * kBitPeriod, bitLevel) << 16;
+    bits = 8;
+    while (bits < kFramingSearchBits && ((sliced >> (bits - 8)) & 0xFF) != kFramingCode) ++bits;
+    reg = (sliced >> (bits - 8)) & 0xFF;
+    h += static_cast<uint32_t>(bits) * kBitPeriod;
+  }
   while (bits < kFramingSearchBits && reg != kFramingCode) {
     if (bits == fit) return probe.Reject(LineVerdict::ShortLine);
     reg = (reg >> 1) | (BitAt(samples, h, bitLevel) << 7);
@@ -248,12 +378,8 @@ bool Decode(const uint8_t* line, size_t available, uint8_t blackOffset, uint8_t*
   // caller's packet alone.
   if (fit - bits < kLinePacketSize * 8) return probe.Reject(LineVerdict::ShortLine);
   for (int n = 0; n < kLinePacketSize; ++n) {
-    uint32_t byte = 0;
-    for (int b = 0; b < 8; ++b) {
-      byte = (byte >> 1) | (BitAt(samples, h, bitLevel) << 7);
-      h += kBitPeriod;
-    }
-    packet[n] = static_cast<uint8_t>(byte);
+    packet[n] = static_cast<uint8_t>(ByteAt(samples, h, bitLevel));
+    h += 8 * kBitPeriod;
   }
   probe.Reach(base + ((h - kBitPeriod) >> kPositionShift) + 2);
   return true;
