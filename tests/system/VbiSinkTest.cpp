@@ -33,6 +33,7 @@
 #include "LineDecoder.h"
 #include "LineDecoderTestSupport.h"
 #include "RecordingNotify.h"
+#include "SingleInterfaceObject.h"
 #include "SourceTestSupport.h"
 #include "VbiSink.h"
 
@@ -770,22 +771,13 @@ TEST_F(VbiSinkTest, StatesAndClock) {
 }
 
 // An output pin for ReceiveConnection: only its direction is ever asked.
-class CTestOutputPin final : public IPin {
+class CTestOutputPin final : public CSingleInterfaceObject<IPin> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IPin) return E_NOINTERFACE;
-    *ppv = static_cast<IPin*>(this);
+  // The reference count (reading it adds one reference and drops it again).
+  ULONG Refs() {
     AddRef();
-    return S_OK;
+    return Release();
   }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG count = --m_refs;
-    if (count == 0) delete this;
-    return count;
-  }
-  ULONG Refs() const { return m_refs; }
 
   STDMETHODIMP QueryDirection(PIN_DIRECTION* pPinDir) noexcept override {
     *pPinDir = PINDIR_OUTPUT;
@@ -805,10 +797,6 @@ class CTestOutputPin final : public IPin {
   STDMETHODIMP BeginFlush() noexcept override { return E_NOTIMPL; }
   STDMETHODIMP EndFlush() noexcept override { return E_NOTIMPL; }
   STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) noexcept override { return E_NOTIMPL; }
-
- private:
-  ~CTestOutputPin() = default;
-  std::atomic<ULONG> m_refs{1};
 };
 
 TEST_F(VbiSinkTest, ConnectionFromAnOutputPin) {

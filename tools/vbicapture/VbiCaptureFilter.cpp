@@ -1,15 +1,14 @@
 // The test video capture filter (see VbiCaptureFilter.h).
 #include "VbiCaptureFilter.h"
 
-#include <algorithm>
-#include <cwchar>
+#include <mutex>
 #include <new>
-#include <vector>
 
-#include "EnumPins.h"
 #include "VbiCaptureSettings.h"
 
 HRESULT CVbiCaptureFilter::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
   CVbiCaptureFilter* filter = new (std::nothrow) CVbiCaptureFilter();
   if (!filter) return E_OUTOFMEMORY;
@@ -18,133 +17,38 @@ HRESULT CVbiCaptureFilter::CreateInstance(IUnknown* outer, REFIID riid, void** p
   return hr;
 }
 
-CVbiCaptureFilter::CVbiCaptureFilter() : m_device(kVbiCaptureDefaultDevice) {}
+CVbiCaptureFilter::CVbiCaptureFilter()
+    : CBaseFilter(CLSID_VbiCaptureFilter, nullptr), m_device(kVbiCaptureDefaultDevice) {}
+
+HRESULT CVbiCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
+  if (riid == IID_IPersistPropertyBag) {
+    *ppv = static_cast<IPersistPropertyBag*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
 
 STDMETHODIMP CVbiCaptureFilter::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IPersist || riid == IID_IMediaFilter || riid == IID_IBaseFilter) {
-    *ppv = static_cast<IBaseFilter*>(this);
-  } else if (riid == IID_IPersistPropertyBag) {
-    *ppv = static_cast<IPersistPropertyBag*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
+  return CBaseFilter::QueryInterface(riid, ppv);
 }
 
-STDMETHODIMP_(ULONG) CVbiCaptureFilter::AddRef() noexcept { return ++m_refs; }
+STDMETHODIMP_(ULONG) CVbiCaptureFilter::AddRef() noexcept { return CBaseFilter::AddRef(); }
 
-STDMETHODIMP_(ULONG) CVbiCaptureFilter::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
+STDMETHODIMP_(ULONG) CVbiCaptureFilter::Release() noexcept { return CBaseFilter::Release(); }
+
+STDMETHODIMP CVbiCaptureFilter::GetClassID(CLSID* pClassID) noexcept { return CBaseFilter::GetClassID(pClassID); }
+
+STDMETHODIMP CVbiCaptureFilter::GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) noexcept {
+  const HRESULT hr = CBaseFilter::GetState(dwMilliSecsTimeout, State);
+  return hr == S_OK && *State == State_Paused ? VFW_S_CANT_CUE : hr;
 }
 
-STDMETHODIMP CVbiCaptureFilter::GetClassID(CLSID* pClassID) noexcept {
-  if (!pClassID) return E_POINTER;
-  *pClassID = CLSID_VbiCaptureFilter;
-  return S_OK;
-}
+CBasePin* CVbiCaptureFilter::GetPin(int index) noexcept { return index == 0 ? &m_pin : nullptr; }
 
-STDMETHODIMP CVbiCaptureFilter::Stop() noexcept {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_pin.StopStreaming();
-  m_state = State_Stopped;
-  return S_OK;
-}
+HRESULT CVbiCaptureFilter::StartStreaming() noexcept { return m_pin.StartStreaming(m_device); }
 
-STDMETHODIMP CVbiCaptureFilter::Pause() noexcept {
-  std::lock_guard<std::mutex> guard(m_lock);
-  return PauseLocked();
-}
-
-HRESULT CVbiCaptureFilter::PauseLocked() noexcept {
-  if (m_state == State_Stopped) {
-    const HRESULT hr = m_pin.StartStreaming(m_device);
-    if (FAILED(hr)) return hr;
-  }
-  m_state = State_Paused;
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::Run(REFERENCE_TIME) noexcept {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_state == State_Stopped) {
-    const HRESULT hr = PauseLocked();
-    if (FAILED(hr)) return hr;
-  }
-  m_state = State_Running;
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::GetState(DWORD, FILTER_STATE* State) noexcept {
-  if (!State) return E_POINTER;
-  std::lock_guard<std::mutex> guard(m_lock);
-  *State = m_state;
-  return m_state == State_Paused ? VFW_S_CANT_CUE : S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::SetSyncSource(IReferenceClock* pClock) noexcept {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_clock = pClock;
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::GetSyncSource(IReferenceClock** pClock) noexcept {
-  if (!pClock) return E_POINTER;
-  std::lock_guard<std::mutex> guard(m_lock);
-  *pClock = m_clock;
-  if (*pClock) (*pClock)->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::EnumPins(IEnumPins** ppEnum) noexcept {
-  try {
-    return CEnumPins::Create({ComPtr<IPin>(&m_pin)}, 0, ppEnum);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-}
-
-STDMETHODIMP CVbiCaptureFilter::FindPin(LPCWSTR Id, IPin** ppPin) noexcept {
-  if (!Id || !ppPin) return E_POINTER;
-  if (std::wcscmp(Id, kVbiCapturePinId) != 0) {
-    *ppPin = nullptr;
-    return VFW_E_NOT_FOUND;
-  }
-  *ppPin = &m_pin;
-  m_pin.AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::QueryFilterInfo(FILTER_INFO* pInfo) noexcept {
-  if (!pInfo) return E_POINTER;
-  std::lock_guard<std::mutex> guard(m_lock);
-  const size_t length = std::min(m_name.size(), size_t{MAX_FILTER_NAME - 1});
-  m_name.copy(pInfo->achName, length);
-  pInfo->achName[length] = L'\0';
-  pInfo->pGraph = m_graph;
-  if (m_graph) m_graph->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) noexcept {
-  std::lock_guard<std::mutex> guard(m_lock);
-  try {
-    m_name = pName ? pName : L"";
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  m_graph = pGraph;
-  return S_OK;
-}
-
-STDMETHODIMP CVbiCaptureFilter::QueryVendorInfo(LPWSTR* pVendorInfo) noexcept {
-  if (pVendorInfo) *pVendorInfo = nullptr;
-  return E_NOTIMPL;
-}
+void CVbiCaptureFilter::StopStreaming() noexcept { m_pin.StopStreaming(); }
 
 STDMETHODIMP CVbiCaptureFilter::InitNew() noexcept { return S_OK; }
 
@@ -160,7 +64,7 @@ STDMETHODIMP CVbiCaptureFilter::Load(IPropertyBag* pPropBag, IErrorLog* pErrorLo
   }
   HRESULT hr = S_OK;
   {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(FilterLock());
     try {
       m_device.assign(V_BSTR(&name), SysStringLen(V_BSTR(&name)));
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 // CVbiCaptureFilter: the test video capture filter, a stand-in for a capture
-// card's WDM filter with only its VBI pin (CVbiCapturePin, id "2").
+// card's WDM filter with only its VBI pin (CVbiCapturePin, id "2"), on
+// CBaseFilter.
 //
 // A live source: Pause from Stopped starts the pin's streaming thread, which
 // delivers fields in Paused and Running alike; Stop ends it.  GetState
@@ -9,71 +10,54 @@
 // IPersistPropertyBag::Load ("FriendlyName").
 //
 // Reference counted, free-threaded, not aggregatable.  Interfaces: IUnknown,
-// IPersist, IMediaFilter, IBaseFilter, IPersistPropertyBag.  One lock (Lock())
-// guards the state, the graph membership and the pin.
+// IPersist, IMediaFilter, IBaseFilter, IPersistPropertyBag.  The filter lock
+// guards the state, the graph membership, the device name and the pin.
 #pragma once
 
+#include <windows.h>
 #include <dshow.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
 
+#include "BaseFilter.h"
 #include "ComModule.h"
-#include "ComPtr.h"
 #include "VbiCapturePin.h"
 
-class CVbiCaptureFilter final : public IBaseFilter, public IPersistPropertyBag {
+class CVbiCaptureFilter final : public CBaseFilter, public IPersistPropertyBag {
  public:
   // The class table's create function.
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept;
 
-  // IUnknown
+  // IUnknown: CBaseFilter's.
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
   STDMETHODIMP_(ULONG) AddRef() noexcept override;
   STDMETHODIMP_(ULONG) Release() noexcept override;
 
-  // IPersist (also for IPersistPropertyBag)
+  // IPersist, for IBaseFilter and IPersistPropertyBag alike: CBaseFilter's.
   STDMETHODIMP GetClassID(CLSID* pClassID) noexcept override;
 
-  // IMediaFilter
-  STDMETHODIMP Stop() noexcept override;
-  STDMETHODIMP Pause() noexcept override;
-  STDMETHODIMP Run(REFERENCE_TIME tStart) noexcept override;
+  // IMediaFilter: CBaseFilter's, but VFW_S_CANT_CUE while paused.
   STDMETHODIMP GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) noexcept override;
-  STDMETHODIMP SetSyncSource(IReferenceClock* pClock) noexcept override;
-  STDMETHODIMP GetSyncSource(IReferenceClock** pClock) noexcept override;
-
-  // IBaseFilter
-  STDMETHODIMP EnumPins(IEnumPins** ppEnum) noexcept override;
-  STDMETHODIMP FindPin(LPCWSTR Id, IPin** ppPin) noexcept override;
-  STDMETHODIMP QueryFilterInfo(FILTER_INFO* pInfo) noexcept override;
-  STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) noexcept override;
-  STDMETHODIMP QueryVendorInfo(LPWSTR* pVendorInfo) noexcept override;
 
   // IPersistPropertyBag
   STDMETHODIMP InitNew() noexcept override;
   STDMETHODIMP Load(IPropertyBag* pPropBag, IErrorLog* pErrorLog) noexcept override;
   STDMETHODIMP Save(IPropertyBag* pPropBag, BOOL fClearDirty, BOOL fSaveAllProperties) noexcept override;
 
-  // For the pin.
-  std::mutex& Lock() { return m_lock; }
-  FILTER_STATE StateLocked() const { return m_state; }
+ protected:
+  // IPersistPropertyBag, then CBaseFilter's interfaces.
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept override;
+  int GetPinCount() noexcept override { return 1; }
+  CBasePin* GetPin(int index) noexcept override;
+  // The pin's streaming of the device's source.
+  HRESULT StartStreaming() noexcept override;
+  void StopStreaming() noexcept override;
 
  private:
   CVbiCaptureFilter();
-  ~CVbiCaptureFilter() = default;
-
-  // Pause with the lock held.
-  HRESULT PauseLocked() noexcept;
+  ~CVbiCaptureFilter() override = default;
 
   ttx::com::CModuleLock m_moduleLock;
-  std::atomic<ULONG> m_refs{1};
-  std::mutex m_lock;
-  FILTER_STATE m_state = State_Stopped;
-  IFilterGraph* m_graph = nullptr;  // not counted: the graph holds the filter
-  std::wstring m_name;              // the filter's name in the graph
-  ComPtr<IReferenceClock> m_clock;  // kept for GetSyncSource; live fields need no clock
-  std::wstring m_device;            // configuration key of this device
-  CVbiCapturePin m_pin{*this};
+  std::wstring m_device;  // configuration key of this device
+  CVbiCapturePin m_pin{this, FilterLock()};
 };

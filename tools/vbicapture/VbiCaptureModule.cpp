@@ -21,7 +21,7 @@
 #include "VbiCaptureFilter.h"
 #include "VbiCaptureResources.h"
 #include "VbiCaptureSettings.h"
-#include "VbiMediaType.h"
+#include "VbiMediaType.h"  // the kernel-streaming GUIDs
 
 namespace {
 
@@ -49,7 +49,7 @@ HRESULT RegisterDevice(const wchar_t* name, bool doRegister) {
     hr = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, name, CLSID_VbiCaptureFilter);
     return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? S_OK : hr;
   }
-  const REGPINTYPES type = {&kKsDataFormatTypeVbi, &kKsDataFormatSubtypeRaw8};
+  const REGPINTYPES type = {&KSDATAFORMAT_TYPE_VBI, &KSDATAFORMAT_SUBTYPE_RAW8};
   REGFILTERPINS2 pin{};
   pin.dwFlags = REG_PINFLAG_B_OUTPUT;
   pin.cInstances = 1;

@@ -54,20 +54,29 @@ STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) noexcept {
 
 STDMETHODIMP CBaseFilter::Stop() noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_state != State_Stopped) StopStreaming();
   m_state = State_Stopped;
   return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::Pause() noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  m_state = State_Paused;
-  return S_OK;
+  return MoveTo(State_Paused);
 }
 
 STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  m_start = tStart;
-  m_state = State_Running;
+  const HRESULT hr = MoveTo(State_Running);
+  if (SUCCEEDED(hr)) m_start = tStart;
+  return hr;
+}
+
+HRESULT CBaseFilter::MoveTo(FILTER_STATE state) noexcept {
+  if (m_state == State_Stopped) {
+    const HRESULT hr = StartStreaming();
+    if (FAILED(hr)) return hr;
+  }
+  m_state = state;
   return S_OK;
 }
 
@@ -123,7 +132,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR Id, IPin** ppPin) noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   for (int n = 0; n < GetPinCount(); ++n) {
     CBasePin* pin = GetPin(n);
-    if (lstrcmpW(pin->Name(), Id) == 0) {
+    if (lstrcmpW(pin->Id(), Id) == 0) {
       *ppPin = pin;
       pin->AddRef();
       return S_OK;

@@ -5,6 +5,9 @@
 // A derived filter:
 //   - passes its CLSID and the aggregating outer object (or null) up;
 //   - implements GetPinCount and GetPin (pins live as long as the filter);
+//   - MAY override StartStreaming and StopStreaming, called under the filter
+//     lock when it leaves and when it enters Stopped (a source starts and
+//     ends its streaming thread there);
 //   - overrides NonDelegatingQueryInterface to answer its own interfaces and
 //     hands everything else to this one;
 //   - creates itself through InnerUnknown(): the object's own IUnknown,
@@ -16,7 +19,8 @@
 // that the pins share for their connection state.  The filter keeps no graph
 // reference (the graph holds the filter; JoinFilterGraph's pointer is only
 // remembered) and sends no events; Run from Stopped goes straight to
-// Running.  Free-threaded: every method MAY be called on any thread.
+// Running (through StartStreaming).  Free-threaded: every method MAY be
+// called on any thread.
 #pragma once
 
 #include <windows.h>
@@ -42,8 +46,10 @@ class CBaseFilter : public IBaseFilter {
   // IPersist
   STDMETHODIMP GetClassID(CLSID* pClsID) noexcept override;
 
-  // IMediaFilter: state changes under the filter lock.  GetState never waits
-  // (the filter has no intermediate states) and returns S_OK.
+  // IMediaFilter: state changes under the filter lock.  Pause and Run from
+  // Stopped fail, leaving the filter stopped, when StartStreaming fails.
+  // GetState never waits (the filter has no intermediate states) and
+  // returns S_OK.
   STDMETHODIMP Stop() noexcept override;
   STDMETHODIMP Pause() noexcept override;
   STDMETHODIMP Run(REFERENCE_TIME tStart) noexcept override;
@@ -51,7 +57,7 @@ class CBaseFilter : public IBaseFilter {
   STDMETHODIMP SetSyncSource(IReferenceClock* pClock) noexcept override;
   STDMETHODIMP GetSyncSource(IReferenceClock** pClock) noexcept override;
 
-  // IBaseFilter.  FindPin looks pins up by their id, which is their name;
+  // IBaseFilter.  FindPin looks pins up by their id (CBasePin::Id);
   // VFW_E_NOT_FOUND (and a null pin) for an unknown id.  QueryVendorInfo:
   // E_NOTIMPL, no vendor information.
   STDMETHODIMP EnumPins(IEnumPins** ppEnum) noexcept override;
@@ -81,6 +87,13 @@ class CBaseFilter : public IBaseFilter {
   // Pin `index` (0 to count - 1), not counted; null for any other index.
   virtual CBasePin* GetPin(int index) noexcept = 0;
 
+  // Under the filter lock, as the filter leaves Stopped (Pause or Run);
+  // a failure is returned and the filter stays stopped.
+  virtual HRESULT StartStreaming() noexcept { return S_OK; }
+  // Under the filter lock, as the filter enters Stopped from Paused or
+  // Running.
+  virtual void StopStreaming() noexcept {}
+
  private:
   // The non-delegating IUnknown: the object's identity and lifetime.
   class CInnerUnknown final : public IUnknown {
@@ -98,6 +111,10 @@ class CBaseFilter : public IBaseFilter {
   CInnerUnknown m_inner{*this};
   IUnknown* const m_outer;  // the controlling unknown: the outer object or &m_inner (not counted)
   const CLSID m_clsid;
+
+  // Moves to `state` (Paused or Running), through StartStreaming when the
+  // filter is stopped; with the lock held.
+  HRESULT MoveTo(FILTER_STATE state) noexcept;
 
   std::recursive_mutex m_lock;  // the filter lock; guards everything below
   FILTER_STATE m_state = State_Stopped;

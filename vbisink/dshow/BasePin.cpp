@@ -8,10 +8,11 @@
 #include "BaseFilter.h"
 #include "Enumerators.h"
 
-CBasePin::CBasePin(CBaseFilter* filter, std::recursive_mutex& lock, const WCHAR* name,
-                   PIN_DIRECTION direction) noexcept
+CBasePin::CBasePin(CBaseFilter* filter, std::recursive_mutex& lock, const WCHAR* name, PIN_DIRECTION direction,
+                   const WCHAR* id) noexcept
     : m_pFilter(filter), m_lock(lock), m_direction(direction) {
   lstrcpynW(m_name, name, MAX_PIN_NAME);
+  lstrcpynW(m_id, id ? id : name, MAX_PIN_NAME);
 }
 
 STDMETHODIMP CBasePin::QueryInterface(REFIID riid, void** ppv) noexcept {
@@ -86,10 +87,10 @@ STDMETHODIMP CBasePin::QueryDirection(PIN_DIRECTION* pPinDir) noexcept {
 
 STDMETHODIMP CBasePin::QueryId(LPWSTR* Id) noexcept {
   if (!Id) return E_POINTER;
-  const size_t bytes = (static_cast<size_t>(lstrlenW(m_name)) + 1) * sizeof(WCHAR);
+  const size_t bytes = (static_cast<size_t>(lstrlenW(m_id)) + 1) * sizeof(WCHAR);
   *Id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
   if (!*Id) return E_OUTOFMEMORY;
-  std::memcpy(*Id, m_name, bytes);
+  std::memcpy(*Id, m_id, bytes);
   return S_OK;
 }
 

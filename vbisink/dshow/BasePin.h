@@ -1,14 +1,15 @@
 // CBasePin: what every DirectShow pin of our filters shares: its name and
 // direction, the connection (the peer pin and the connection media type),
 // and the IPin queries about them.  The connecting half of IPin differs
-// between input and output pins and is left to CBaseInputPin and to an
-// output pin class.
+// between input and output pins and is left to CBaseInputPin and
+// CBaseOutputPin.
 //
 // A pin is a member of its filter: its AddRef and Release go to the filter
 // (so a pin reference keeps the filter, and an aggregating outer object,
 // alive), while QueryInterface answers for the pin's own identity.  The
 // connection state is guarded by the lock given at construction, normally
-// the filter lock.  The pin id (QueryId) is the pin's name.
+// the filter lock.  The pin id (QueryId, FindPin) is the pin's name unless
+// the pin is given one of its own (a capture device's pins have numbers).
 //
 // Hooks for a derived pin:
 //   CheckMediaType  S_OK when the pin accepts the type (QueryAccept, and
@@ -16,8 +17,8 @@
 //   SetMediaType    the type of a connection being made, after CheckMediaType
 //                   accepted it; the default keeps a copy as the connection
 //                   media type.  Anything but S_OK refuses the connection.
-//   GetMediaType    the pin's preferred types by position (EnumMediaTypes);
-//                   the default has none.
+//   GetMediaType    the pin's types by position (EnumMediaTypes, and what
+//                   an output pin proposes); the default has none.
 //   BreakConnect    undoes what a connection set up, under the lock, when
 //                   the pin disconnects; the default does nothing.
 #pragma once
@@ -61,11 +62,14 @@ class CBasePin : public IPin {
   virtual HRESULT SetMediaType(const AM_MEDIA_TYPE* pmt) noexcept;
 
   const WCHAR* Name() const noexcept { return m_name; }
+  const WCHAR* Id() const noexcept { return m_id; }
   bool IsConnected() noexcept;
 
  protected:
-  // `name` is cut to MAX_PIN_NAME - 1 characters.
-  CBasePin(CBaseFilter* filter, std::recursive_mutex& lock, const WCHAR* name, PIN_DIRECTION direction) noexcept;
+  // `name` and `id` are cut to MAX_PIN_NAME - 1 characters; a null `id`
+  // makes the name the id.
+  CBasePin(CBaseFilter* filter, std::recursive_mutex& lock, const WCHAR* name, PIN_DIRECTION direction,
+           const WCHAR* id = nullptr) noexcept;
   virtual ~CBasePin() = default;
 
   virtual HRESULT GetMediaType(int position, CMediaType* type) noexcept;
@@ -79,4 +83,5 @@ class CBasePin : public IPin {
  private:
   const PIN_DIRECTION m_direction;
   WCHAR m_name[MAX_PIN_NAME] = {};
+  WCHAR m_id[MAX_PIN_NAME] = {};
 };
