@@ -3,11 +3,12 @@
 // handed-out item is taken back when Next fails half way.
 #include "Enumerators.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
+
+#include "SingleInterfaceObject.h"
 
 namespace {
 
@@ -33,28 +34,13 @@ struct MediaTypePolicy {
 };
 
 template <class TEnum, class TPolicy>
-class CSnapshotEnum final : public TEnum {
+class CSnapshotEnum final : public CSingleInterfaceObject<TEnum> {
  public:
   using Item = typename TPolicy::Item;
   using Out = typename TPolicy::Out;
   using Snapshot = std::shared_ptr<const std::vector<Item>>;
 
   CSnapshotEnum(Snapshot items, size_t position) noexcept : m_items(std::move(items)), m_position(position) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != __uuidof(TEnum)) return E_NOINTERFACE;
-    *ppv = static_cast<TEnum*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG count = --m_refs;
-    if (count == 0) delete this;
-    return count;
-  }
 
   STDMETHODIMP Next(ULONG count, Out* items, ULONG* fetched) noexcept override {
     if (!items || (!fetched && count != 1)) return E_POINTER;
@@ -102,9 +88,8 @@ class CSnapshotEnum final : public TEnum {
   }
 
  private:
-  ~CSnapshotEnum() = default;
+  ~CSnapshotEnum() override = default;
 
-  std::atomic<ULONG> m_refs{1};
   const Snapshot m_items;
   std::mutex m_lock;  // guards m_position
   size_t m_position;
