@@ -4,6 +4,7 @@
 // creation of its three classes, aggregation and unloading.
 #include <windows.h>
 #include <dshow.h>
+#include <ksmedia.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,40 @@ bool Listed(const std::vector<std::wstring>& names, const wchar_t* name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool IsClsid(const wchar_t* text, REFCLSID clsid) {
+  CLSID read;
+  return SUCCEEDED(CLSIDFromString(text, &read)) && read == clsid;
+}
+
+// Whether the filter mapper offers `clsid` among the filters of at least
+// normal merit with an input pin for VBI of any subtype, as a graph looking
+// for a VBI renderer asks.  (The mapper searches only categories of at
+// least the asked merit, and the one of registered filters has normal
+// merit, so a preferred filter is found by asking for normal.)
+bool MatchedAsVbiInput(REFCLSID clsid) {
+  ComPtr<IFilterMapper2> mapper;
+  if (FAILED(mapper.CreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER))) return false;
+  const GUID inputTypes[2] = {KSDATAFORMAT_TYPE_VBI, GUID_NULL};
+  ComPtr<IEnumMoniker> monikers;
+  if (FAILED(mapper->EnumMatchingFilters(monikers.Receive(), 0, TRUE, MERIT_NORMAL, TRUE, 1, inputTypes, nullptr,
+                                         nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr))) {
+    return false;
+  }
+  ComPtr<IMoniker> moniker;
+  while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
+    ComPtr<IPropertyBag> bag;
+    VARIANT value;
+    VariantInit(&value);
+    const bool ours =
+        SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive()))) &&
+        SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR && IsClsid(value.bstrVal, clsid);
+    VariantClear(&value);
+    if (ours) return true;
+    moniker.Release();
+  }
+  return false;
+}
+
 class VbiModuleTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -88,6 +123,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, std::wstring(kFilterClassKey) + L"\\InprocServer32", L"ThreadingModel"),
             L"Both");
   EXPECT_TRUE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
+  EXPECT_TRUE(MatchedAsVbiInput(CLSID_VelmorVbiSink));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
     ttxtest::ExpectClassRegistered(*c.clsid, c.progId, c.display, m_dll.Path(), L"Both", kLibId);
@@ -99,6 +135,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
   ASSERT_EQ(m_dll.unregisterServer(), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterClassKey));
   EXPECT_FALSE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
+  EXPECT_FALSE(MatchedAsVbiInput(CLSID_VelmorVbiSink));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
     ttxtest::ExpectClassRemoved(*c.clsid, c.progId);
