@@ -48,18 +48,6 @@ size_t DataEnd(const AM_SAMPLE2_PROPERTIES& properties) noexcept {
   return static_cast<size_t>(std::min(properties.lActual, properties.cbBuffer));
 }
 
-// Hot: decodes the lines starting every `stride` bytes below `end` into
-// `frame`, in line order, until 30 packets are found; the packet count.
-int DecodeLines(const BYTE* data, size_t end, size_t stride, FrameBuffer& frame) noexcept {
-  if (stride == 0) return 0;
-  int rows = 0;
-  for (size_t start = 0; start < end && rows < CVbiSinkInputPin::kMaxFrameRows; start += stride) {
-    if (ttx::vbi::DecodeTeletextLine(data + start, end - start, 0, frame[rows])) ++rows;
-    if (stride >= end - start) break;  // the next line starts past the data (and start + stride cannot wrap)
-  }
-  return rows;
-}
-
 }  // namespace
 
 // ---- The input pin ------------------------------------------------------------------
@@ -104,7 +92,8 @@ STDMETHODIMP CVbiSinkInputPin::Receive(IMediaSample* pSample) noexcept {
     const WstStatus Status = (properties.dwTypeSpecificFlags & kChannelChangeFlag) ? ST_CHANNEL_CHANGE : ST_OK;
     FrameBuffer Frame;
     const short iRows =
-        static_cast<short>(DecodeLines(properties.pbBuffer, DataEnd(properties), m_header.StrideInBytes, Frame));
+        static_cast<short>(ttx::vbi::DecodeTeletextLines(properties.pbBuffer, DataEnd(properties), m_header.StrideInBytes,
+                                                         Frame, CVbiSinkInputPin::kMaxFrameRows));
 
     CVbiSinkFilter& filter = Filter();
     if (!filter.m_pgNotify.IsRegistered()) return;  // decoded for nobody

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -627,6 +628,29 @@ TEST(LineDecoderAgreement, FramingCodeAtEveryPositionAndCut) {
   EXPECT_GT(verdicts[LineVerdict::NoFramingCode], 0);
   EXPECT_GT(verdicts[LineVerdict::ShortLine], 0);
   EXPECT_GT(verdicts[LineVerdict::Packet], 0);
+}
+
+// A buffer of lines: teletext on lines 0 and 2 of four, line 1 and 3 black.
+TEST(DecodeTeletextLines, LinesInOrderUpToTheLimitAndNeverPastTheEnd) {
+  constexpr size_t kStride = ttx::tools::kVbiLineSamples;
+  CVbiModulator modulator{VbiModulatorOptions{}};
+  std::vector<uint8_t> buffer(4 * kStride, 0);
+  Packet first{}, second{};
+  first.fill(0x15);
+  second.fill(0x49);
+  modulator.ModulateLine(first.data(), buffer.data(), kStride);
+  modulator.ModulateLine(second.data(), buffer.data() + 2 * kStride, kStride);
+  uint8_t packets[4][ttx::vbi::kLinePacketSize] = {};
+
+  EXPECT_EQ(ttx::vbi::DecodeTeletextLines(buffer.data(), buffer.size(), kStride, packets, 4), 2);
+  EXPECT_EQ(std::memcmp(packets[0], first.data(), first.size()), 0);
+  EXPECT_EQ(std::memcmp(packets[1], second.data(), second.size()), 0);
+  EXPECT_EQ(ttx::vbi::DecodeTeletextLines(buffer.data(), buffer.size(), kStride, packets, 1), 1) << "the limit";
+  EXPECT_EQ(ttx::vbi::DecodeTeletextLines(buffer.data(), buffer.size(), 0, packets, 4), 0) << "stride 0";
+  EXPECT_EQ(ttx::vbi::DecodeTeletextLines(buffer.data(), 2 * kStride + 300, kStride, packets, 4), 1)
+      << "the second teletext line is cut by the end";
+  EXPECT_EQ(ttx::vbi::DecodeTeletextLines(buffer.data(), buffer.size(), SIZE_MAX, packets, 4), 1)
+      << "a stride past the data: the first line only";
 }
 
 }  // namespace

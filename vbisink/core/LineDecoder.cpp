@@ -414,4 +414,15 @@ bool DecodeTeletextLine(const uint8_t* line, size_t available, uint8_t blackOffs
   return Decode(line, available, blackOffset, packet, probe);
 }
 
+int DecodeTeletextLines(const uint8_t* data, size_t end, size_t stride, uint8_t (*packets)[kLinePacketSize],
+                        int maxPackets) noexcept {
+  if (stride == 0) return 0;
+  int count = 0;
+  for (size_t start = 0; start < end && count < maxPackets; start += stride) {
+    if (DecodeTeletextLine(data + start, end - start, 0, packets[count])) ++count;
+    if (stride >= end - start) break;  // the next line starts past the data (and start + stride cannot wrap)
+  }
+  return count;
+}
+
 }  // namespace ttx::vbi

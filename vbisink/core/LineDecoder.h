@@ -95,4 +95,12 @@ bool DecodeTeletextLine(const uint8_t* line, size_t available, uint8_t blackOffs
 bool DecodeTeletextLine(const uint8_t* line, size_t available, uint8_t blackOffset,
                         uint8_t packet[kLinePacketSize], LineDiagnostics* diagnostics) noexcept;
 
+// Decodes the lines of a buffer: one starting every `stride` bytes from
+// data[0] while the start lies below data[end], each given the bytes from
+// its start to `end`, in line order, until `maxPackets` packets are found.
+// The packets go to packets[0], packets[1], ...; returns their count.  A
+// stride of 0 yields no lines.  Reads nothing at or beyond data[end].
+int DecodeTeletextLines(const uint8_t* data, size_t end, size_t stride, uint8_t (*packets)[kLinePacketSize],
+                        int maxPackets) noexcept;
+
 }  // namespace ttx::vbi
