@@ -1,31 +1,16 @@
 #include "ClassFactory.h"
 
-#include <atomic>
 #include <new>
 
 #include "ComModule.h"
+#include "SingleInterfaceObject.h"
 
 namespace ttx::com {
 namespace {
 
-class CClassFactory final : public IClassFactory {
+class CClassFactory final : public CSingleInterfaceObject<IClassFactory> {
  public:
   explicit CClassFactory(const ClassEntry& entry) : m_entry(entry) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override {
-    const ULONG count = --m_refs;
-    if (count == 0) delete this;
-    return count;
-  }
 
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept override {
     if (!ppv) return E_POINTER;
@@ -45,7 +30,6 @@ class CClassFactory final : public IClassFactory {
   }
 
  private:
-  std::atomic<ULONG> m_refs{1};
   const ClassEntry& m_entry;
 };
 

@@ -22,11 +22,13 @@ else()
   set(TTX_TEST_BIN_DIR "${CMAKE_BINARY_DIR}")
 endif()
 
-# ttx_add_gtest(name SOURCES ... [LIBS ...] [DISPLAY] [LABELS ...])
+# ttx_add_gtest(name SOURCES ... [LIBS ...] [DISPLAY] [OWN_WINE_PREFIX] [LABELS ...])
 # One executable, one CTest entry.  DISPLAY marks a Windows test that creates
-# windows: the harness runs it under Xvfb.
+# windows: the harness runs it under Xvfb.  OWN_WINE_PREFIX runs a Windows
+# test in a prefix and wineserver of its own, for a test that leaves state in
+# Wine's shared services which no later test may meet.
 function(ttx_add_gtest name)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;OWN_WINE_PREFIX" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ttx_testsupport GTest::gmock GTest::gtest_main)
   ttx_warnings(${name})
@@ -41,6 +43,9 @@ function(ttx_add_gtest name)
   if(T_DISPLAY)
     list(APPEND env "TTX_NEEDS_DISPLAY=1")
     list(APPEND labels display)
+  endif()
+  if(T_OWN_WINE_PREFIX)
+    list(APPEND env "TTX_OWN_WINE_PREFIX=1")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
   if(WIN32)

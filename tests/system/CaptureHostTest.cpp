@@ -58,11 +58,6 @@ std::map<int, PageRows> IndexPagesSeenBy(ITeletextServer* server) {
 // and lets the host end again.
 std::map<int, PageRows> IndexPagesFromANewHost() {
   std::map<int, PageRows> pages;
-  // A host of an earlier test, still ending, holds the class until it has
-  // gone: COM would hand the new client to it and fail.
-  for (const DWORD earlier : ttxtest::ProcessesNamed(L"lumiproxy.exe")) {
-    EXPECT_TRUE(ttxtest::WaitForProcessEnd(earlier, 30000)) << "an earlier host did not end";
-  }
   {
     ComPtr<ITeletextServer> server;
     EXPECT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
