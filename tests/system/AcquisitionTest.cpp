@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "CaptureDevices.h"
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
@@ -23,9 +25,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ttxtest::Widen;
 using ttxtest::WaitFor;
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class AcquisitionTest : public testing::Test {
  protected:
@@ -165,32 +167,10 @@ TEST_F(AcquisitionTest, CaptureGraphWithoutDeviceFailsAtTheLookupAndLogsIt) {
 
 constexpr wchar_t kSecondDevice[] = L"Velmor Test VBI Capture 2";
 
-void SetCaptureSource(const std::wstring& device, const std::string& file) {
-  const std::wstring key = std::wstring(kVbiCaptureKey) + L"\\" + device;
-  const std::wstring value = Widen(file);
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), kVbiCaptureSourceFileValue, REG_SZ, value.c_str(),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 // The friendly name of the first video capture device the system lists.
 std::wstring FirstCaptureDevice() {
-  ComPtr<ICreateDevEnum> devices;
-  if (FAILED(devices.CreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER))) return L"";
-  ComPtr<IEnumMoniker> monikers;
-  if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) return L"";
-  ComPtr<IMoniker> moniker;
-  if (monikers->Next(1, moniker.Receive(), nullptr) != S_OK) return L"";
-  ComPtr<IPropertyBag> bag;
-  if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive())))) {
-    return L"";
-  }
-  VARIANT name;
-  VariantInit(&name);
-  std::wstring first;
-  if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) first = name.bstrVal;
-  VariantClear(&name);
-  return first;
+  const std::vector<std::wstring> names = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
+  return names.empty() ? L"" : names.front();
 }
 
 class CaptureAcquisitionTest : public AcquisitionTest {
@@ -217,7 +197,7 @@ class CaptureAcquisitionTest : public AcquisitionTest {
 // The graph on a device named by "Video Device": the VBI sink slices the
 // modulated service into the cache.
 TEST_F(CaptureAcquisitionTest, NamedDeviceFeedsTheCacheThroughTheGraph) {
-  SetCaptureSource(kSecondDevice, ttxtest::GeneratedDumpFile("acquisition-capture.dump", 9, 60));
+  ttxtest::SetCaptureSource(kSecondDevice, ttxtest::GeneratedDumpFile("acquisition-capture.dump", 9, 60));
   ttxtest::SetSettingString(L"Video Device", kSecondDevice);
   ExpectPage100FromStation(L"EXTERNAL");
 }
@@ -227,7 +207,7 @@ TEST_F(CaptureAcquisitionTest, NamedDeviceFeedsTheCacheThroughTheGraph) {
 TEST_F(CaptureAcquisitionTest, NoVideoDeviceTakesTheFirstDeviceListed) {
   const std::wstring first = FirstCaptureDevice();
   ASSERT_TRUE(first == kVbiCaptureDefaultDevice || first == kSecondDevice) << std::string(first.begin(), first.end());
-  SetCaptureSource(first, ttxtest::GeneratedDumpFile("acquisition-first-device.dump", 10, 60));
+  ttxtest::SetCaptureSource(first, ttxtest::GeneratedDumpFile("acquisition-first-device.dump", 10, 60));
   ExpectPage100FromStation(L"EXTERNAL");
 }
 

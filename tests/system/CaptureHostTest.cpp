@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureDevices.h"
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
@@ -23,9 +24,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ttxtest::Widen;
 using ttxtest::WaitFor;
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // The index page X00 of every magazine: each is sent early and often.
 constexpr std::array<BYTE, 8> kMagazines = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -74,14 +75,6 @@ std::map<int, PageRows> IndexPagesFromANewHost() {
   return pages;
 }
 
-void SetCaptureSource(const wchar_t* device, const std::string& file) {
-  const std::wstring key = std::wstring(kVbiCaptureKey) + L"\\" + device;
-  const std::wstring value = Widen(file);
-  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), kVbiCaptureSourceFileValue, REG_SZ, value.c_str(),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 class CaptureHostTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -107,7 +100,7 @@ TEST_F(CaptureHostTest, ClientSeesTheSamePagesAsWithDumpPlayback) {
 
   ttxtest::ClearSettings();
   ttxtest::SetSettingString(L"Video Device", kVbiCaptureDefaultDevice);
-  SetCaptureSource(kVbiCaptureDefaultDevice, service);
+  ttxtest::SetCaptureSource(kVbiCaptureDefaultDevice, service);
   const std::map<int, PageRows> captured = IndexPagesFromANewHost();
 
   ttxtest::ClearSettings();

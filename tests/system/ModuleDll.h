@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ComPtr.h"
+#include "TestPaths.h"
 
 namespace ttxtest {
 
@@ -106,7 +107,6 @@ inline std::wstring GuidText(REFGUID guid) {
 }
 
 inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // The keys a class script writes for a class with ProgIDs: both ProgIDs
 // (`progId` is the version-independent one), the class key with its

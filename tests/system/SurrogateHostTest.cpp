@@ -20,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ttxtest::Widen;
 using ttxtest::WaitFor;
 
 constexpr wchar_t kProxyAppId[] = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
@@ -42,7 +43,6 @@ bool ClassesKeyExists(const std::wstring& key) {
   return true;
 }
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Counts PageChanged calls; called back from the host on RPC threads.
 class CPageCounter final : public IPageAdvise {

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+using ttxtest::Widen;
 
 std::string Narrow(const wchar_t* s) {
   std::string out;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureDevices.h"
 #include "ComPtr.h"
 #include "DumpFile.h"
 #include "HostProcess.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using ttx::tools::kVbiFieldLines;
 using ttx::tools::kVbiLineSamples;
+using ttxtest::Widen;
 using ttxtest::WaitFor;
 
 constexpr size_t kFieldSize = size_t{kVbiFieldLines} * kVbiLineSamples;
@@ -41,7 +43,6 @@ const GUID kTypeVbi = {0xF72A76E1, 0xEB0A, 0x11D0, {0xAC, 0xE4, 0x00, 0x00, 0xC0
 const GUID kSubtypeRaw8 = {0xCA20D9A0, 0x3E3E, 0x11D1, {0x9B, 0xF9, 0x00, 0xC0, 0x4F, 0xBB, 0xDE, 0xBF}};
 const GUID kSpecifierVbi = {0xF72A76E0, 0xEB0A, 0x11D0, {0xAC, 0xE4, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // ---- Files ------------------------------------------------------------------
 
@@ -118,57 +119,6 @@ void ConfigureDevice(const wchar_t* device, const std::wstring& sourceFile, DWOR
 }
 
 // ---- Devices ----------------------------------------------------------------
-
-// The friendly names of the video input devices, in the enumerator's order.
-std::vector<std::wstring> DeviceNames() {
-  std::vector<std::wstring> names;
-  ComPtr<ICreateDevEnum> devices;
-  EXPECT_EQ(devices.CreateInstance(CLSID_SystemDeviceEnum), S_OK);
-  ComPtr<IEnumMoniker> monikers;
-  if (!devices || devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-    return names;
-  }
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-    ComPtr<IPropertyBag> bag;
-    VARIANT name;
-    VariantInit(&name);
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive()))) &&
-        SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && V_VT(&name) == VT_BSTR) {
-      names.emplace_back(V_BSTR(&name));
-    }
-    VariantClear(&name);
-  }
-  return names;
-}
-
-// The filter of the video input device named `device`, created through its
-// moniker as the surrogate host creates it; null when there is none.
-ComPtr<IBaseFilter> BindDevice(const wchar_t* device) {
-  ComPtr<ICreateDevEnum> devices;
-  ComPtr<IEnumMoniker> monikers;
-  if (devices.CreateInstance(CLSID_SystemDeviceEnum) != S_OK ||
-      devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-    return {};
-  }
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-    ComPtr<IPropertyBag> bag;
-    VARIANT name;
-    VariantInit(&name);
-    const bool match =
-        SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive()))) &&
-        SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && V_VT(&name) == VT_BSTR &&
-        std::wcscmp(V_BSTR(&name), device) == 0;
-    VariantClear(&name);
-    if (!match) continue;
-    ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())),
-              S_OK);
-    return filter;
-  }
-  return {};
-}
 
 ComPtr<IPin> CapturePin(IBaseFilter* filter) {
   ComPtr<IPin> pin;
@@ -300,9 +250,9 @@ class VbiCaptureTest : public testing::Test {
 };
 
 TEST_F(VbiCaptureTest, DeviceIsListedAndItsPin2OffersOnlyTheRawVbiType) {
-  const std::vector<std::wstring> names = DeviceNames();
+  const std::vector<std::wstring> names = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
   EXPECT_NE(std::find(names.begin(), names.end(), kVbiCaptureDefaultDevice), names.end());
-  ComPtr<IBaseFilter> filter = BindDevice(kVbiCaptureDefaultDevice);
+  ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
   ASSERT_TRUE(filter);
   CLSID clsid{};
   EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
@@ -355,7 +305,7 @@ TEST_F(VbiCaptureTest, DeviceIsListedAndItsPin2OffersOnlyTheRawVbiType) {
 
 // A partial type given to the connection must fit the pin's one type.
 TEST_F(VbiCaptureTest, ConnectionWithAnotherTypeIsRefused) {
-  ComPtr<IBaseFilter> filter = BindDevice(kVbiCaptureDefaultDevice);
+  ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
   ASSERT_TRUE(filter);
   ComPtr<IBaseFilter> grabber;
   ASSERT_EQ(grabber.CreateInstance(kSampleGrabberClass, nullptr, CLSCTX_INPROC_SERVER), S_OK);
@@ -388,7 +338,7 @@ TEST_F(VbiCaptureTest, DumpRecordsArriveAsModulatedFieldsAndTheConfiguredSampleI
   ConfigureDevice(kVbiCaptureDefaultDevice, Widen(dump), 3);
   const std::vector<uint8_t> pass[] = {ModulatedField(0, 3), ModulatedField(3, 16), ModulatedField(19, 4),
                                        ModulatedField(0, 0)};
-  ComPtr<IBaseFilter> filter = BindDevice(kVbiCaptureDefaultDevice);
+  ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
   ASSERT_TRUE(filter);
 
   const std::vector<ReceivedSample> samples = Capture(filter, 9);
@@ -415,12 +365,12 @@ TEST_F(VbiCaptureTest, SecondDeviceStreamsItsOwnSourceAndGoesAgain) {
   ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
   ConfigureDevice(kSecondDevice, Widen(vbi), 0);
   ConfigureDevice(kVbiCaptureDefaultDevice, L"", 0);
-  const std::vector<std::wstring> names = DeviceNames();
+  const std::vector<std::wstring> names = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
   EXPECT_NE(std::find(names.begin(), names.end(), kSecondDevice), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), kVbiCaptureDefaultDevice), names.end());
 
   {
-    ComPtr<IBaseFilter> second = BindDevice(kSecondDevice);
+    ComPtr<IBaseFilter> second = ttxtest::BindCaptureDevice(kSecondDevice);
     ASSERT_TRUE(second);
     const std::vector<ReceivedSample> samples = Capture(second, 6);
     ASSERT_GE(samples.size(), 6u);
@@ -433,7 +383,7 @@ TEST_F(VbiCaptureTest, SecondDeviceStreamsItsOwnSourceAndGoesAgain) {
     }
   }
   {
-    ComPtr<IBaseFilter> first = BindDevice(kVbiCaptureDefaultDevice);
+    ComPtr<IBaseFilter> first = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
     ASSERT_TRUE(first);
     const std::vector<ReceivedSample> samples = Capture(first, 2);
     ASSERT_GE(samples.size(), 2u);
@@ -441,7 +391,7 @@ TEST_F(VbiCaptureTest, SecondDeviceStreamsItsOwnSourceAndGoesAgain) {
   }
 
   ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), false, kSecondDevice), S_OK);
-  const std::vector<std::wstring> after = DeviceNames();
+  const std::vector<std::wstring> after = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
   EXPECT_EQ(std::find(after.begin(), after.end(), kSecondDevice), after.end());
   EXPECT_NE(std::find(after.begin(), after.end(), kVbiCaptureDefaultDevice), after.end());
 }
@@ -475,7 +425,7 @@ TEST_F(VbiCaptureTest, SourceThatCannotBePlayedGivesBlackLines) {
     const std::string path = ttxtest::ScratchFile("vbicapture-bad.vbi");
     if (!c.bytes.empty()) WriteFile(path, c.bytes);
     ConfigureDevice(kVbiCaptureDefaultDevice, Widen(path), 0);
-    ComPtr<IBaseFilter> filter = BindDevice(kVbiCaptureDefaultDevice);
+    ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
     ASSERT_TRUE(filter);
     const std::vector<ReceivedSample> samples = Capture(filter, 3);
     ASSERT_GE(samples.size(), 3u);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureDevices.h"
 #include "ModuleDll.h"
 #include "OuterObject.h"
 #include "lumivbi.h"
@@ -40,27 +41,6 @@ const ClassCase kClasses[] = {
     {"do-nothing notify", &CLSID_WorldStandardTeletextNotify, L"VelmorTessaline.WorldStandardTeletextNotify",
      L"Velmor WorldStandardTeletextNotify"},
 };
-
-// The friendly names of the filters DirectShow lists in `category`.
-std::vector<std::wstring> FiltersListed(REFCLSID category) {
-  std::vector<std::wstring> names;
-  ComPtr<ICreateDevEnum> devices;
-  if (FAILED(devices.CreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER))) return names;
-  ComPtr<IEnumMoniker> monikers;
-  if (devices->CreateClassEnumerator(category, monikers.Receive(), 0) != S_OK) return names;
-  ComPtr<IMoniker> moniker;
-  while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-    ComPtr<IPropertyBag> bag;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.Receive())))) {
-      VARIANT name;
-      VariantInit(&name);
-      if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) names.push_back(name.bstrVal);
-      VariantClear(&name);
-    }
-    moniker.Release();
-  }
-  return names;
-}
 
 bool Listed(const std::vector<std::wstring>& names, const wchar_t* name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -122,7 +102,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
             m_dll.Path());
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, std::wstring(kFilterClassKey) + L"\\InprocServer32", L"ThreadingModel"),
             L"Both");
-  EXPECT_TRUE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
+  EXPECT_TRUE(Listed(ttxtest::FriendlyNamesIn(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
   EXPECT_TRUE(MatchedAsVbiInput(CLSID_VelmorVbiSink));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
@@ -134,7 +114,7 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
 
   ASSERT_EQ(m_dll.unregisterServer(), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterClassKey));
-  EXPECT_FALSE(Listed(FiltersListed(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
+  EXPECT_FALSE(Listed(ttxtest::FriendlyNamesIn(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
   EXPECT_FALSE(MatchedAsVbiInput(CLSID_VelmorVbiSink));
   for (const ClassCase& c : kClasses) {
     SCOPED_TRACE(c.name);
