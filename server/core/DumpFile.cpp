@@ -35,6 +35,18 @@ std::string RowCountOutOfRange(int rows) {
 
 // ---- Byte streams ----------------------------------------------------------
 
+bool ReadFully(IByteSource& source, uint8_t* data, size_t size, size_t* got) {
+  *got = 0;
+  while (*got < size) {
+    size_t step = 0;
+    const bool ok = source.Read(data + *got, size - *got, &step);
+    *got += step;
+    if (!ok) return false;
+    if (step == 0) break;
+  }
+  return true;
+}
+
 bool CStdioByteSource::Read(uint8_t* data, size_t size, size_t* got) {
   *got = std::fread(data, 1, size, m_file);
   return *got == size || std::ferror(m_file) == 0;
@@ -198,16 +210,9 @@ bool CDumpReader::ReadHeader() {
 }
 
 bool CDumpReader::ReadFully(uint8_t* data, size_t size, size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    size_t step = 0;
-    const bool ok = m_source.Read(data + *got, size - *got, &step);
-    *got += step;
-    m_offset += step;
-    if (!ok) return false;
-    if (step == 0) break;
-  }
-  return true;
+  const bool ok = ttx::ReadFully(m_source, data, size, got);
+  m_offset += *got;
+  return ok;
 }
 
 DumpStatus CDumpReader::Fail(DumpError error, uint64_t offset, const std::string& detail) {

@@ -61,6 +61,11 @@ class IByteSource {
   virtual bool Rewind() = 0;
 };
 
+// Reads from `source` until `size` bytes have come or the data ends, and
+// sets `*got` to the number read; false only on a read failure (`*got` then
+// counts the bytes that arrived before it).
+bool ReadFully(IByteSource& source, uint8_t* data, size_t size, size_t* got);
+
 // Where the writer puts its bytes.
 class IByteSink {
  public:
@@ -190,8 +195,7 @@ class CDumpReader {
   enum class State : uint8_t { BeforeHeader, InRecords, Ended, Failed };
 
   bool ReadHeader();
-  // Reads exactly `size` bytes unless the data ends first; false only on a
-  // read failure.
+  // ttx::ReadFully from the source, counting the bytes in m_offset.
   bool ReadFully(uint8_t* data, size_t size, size_t* got);
   DumpStatus Fail(DumpError error, uint64_t offset, const std::string& detail);
 

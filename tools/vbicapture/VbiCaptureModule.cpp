@@ -11,13 +11,13 @@
 // every COM server, the caller has joined an apartment (regsvr32 does).
 #include <dshow.h>
 
+#include <array>
 #include <new>
-#include <string>
 
 #include "ClassFactory.h"
 #include "ComModule.h"
 #include "ComPtr.h"
-#include "Registrar.h"
+#include "ModuleRegistration.h"
 #include "VbiCaptureFilter.h"
 #include "VbiCaptureResources.h"
 #include "VbiCaptureSettings.h"
@@ -29,15 +29,9 @@ const ttx::com::ClassEntry kClasses[] = {
     {&CLSID_VbiCaptureFilter, CVbiCaptureFilter::CreateInstance, false},
 };
 
-HRESULT RegisterClass(bool doRegister) {
-  const std::wstring path = ttx::com::ModulePath(ttx::com::ThisModule());
-  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
-  ttx::com::CRegistryScript script;
-  HRESULT hr = script.Created();
-  if (SUCCEEDED(hr)) hr = script.AddReplacement(L"MODULE", ttx::com::QuoteForScript(path));
-  if (SUCCEEDED(hr)) hr = script.Run(path, IDR_VBICAPTURE, doRegister);
-  return hr;
-}
+constexpr std::array<UINT, 1> kClassScripts = {IDR_VBICAPTURE};
+
+HRESULT RegisterClass(bool doRegister) { return ttx::com::RunModuleScripts(kClassScripts, doRegister); }
 
 // The device `name` in the video input category: one output pin of the raw
 // VBI type.  Unregistering a device that is not there is no failure.

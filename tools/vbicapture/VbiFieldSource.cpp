@@ -33,9 +33,9 @@ class CBlankFieldSource final : public IVbiFieldSource {
 // cannot be read).
 bool StartsWithDumpHeader(IByteSource& bytes) {
   uint8_t head[kDumpHeaderSize] = {};
-  size_t filled = 0, got = 0;
-  while (filled < sizeof head && bytes.Read(head + filled, sizeof head - filled, &got) && got != 0) filled += got;
-  return filled == sizeof head && std::memcmp(head, kDumpFileHeader, sizeof head) == 0;
+  size_t got = 0;
+  return ReadFully(bytes, head, sizeof head, &got) && got == sizeof head &&
+         std::memcmp(head, kDumpFileHeader, sizeof head) == 0;
 }
 
 }  // namespace

@@ -41,16 +41,12 @@ bool CVbiFileFieldSource::Next(VbiField& field) {
 }
 
 bool CVbiFileFieldSource::ReadFrame() {
-  size_t filled = 0;
-  while (filled < m_frame.size()) {
-    size_t got = 0;
-    if (!m_bytes.Read(m_frame.data() + filled, m_frame.size() - filled, &got)) {
-      m_fault = "reading the .vbi capture failed";
-      return false;
-    }
-    if (got == 0) return false;
-    filled += got;
+  size_t got = 0;
+  if (!ReadFully(m_bytes, m_frame.data(), m_frame.size(), &got)) {
+    m_fault = "reading the .vbi capture failed";
+    return false;
   }
+  if (got < m_frame.size()) return false;
   m_nextField = 0;
   return true;
 }

@@ -64,11 +64,9 @@ STDMETHODIMP CBaseFilter::Pause() noexcept {
   return MoveTo(State_Paused);
 }
 
-STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart) noexcept {
+STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME /*tStart*/) noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const HRESULT hr = MoveTo(State_Running);
-  if (SUCCEEDED(hr)) m_start = tStart;
-  return hr;
+  return MoveTo(State_Running);
 }
 
 HRESULT CBaseFilter::MoveTo(FILTER_STATE state) noexcept {
@@ -103,11 +101,6 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** pClock) noexcept {
 FILTER_STATE CBaseFilter::CurrentState() noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   return m_state;
-}
-
-REFERENCE_TIME CBaseFilter::StartTime() noexcept {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return m_start;
 }
 
 // ---- IBaseFilter ----------------------------------------------------------------

@@ -49,7 +49,8 @@ class CBaseFilter : public IBaseFilter {
   // IMediaFilter: state changes under the filter lock.  Pause and Run from
   // Stopped fail, leaving the filter stopped, when StartStreaming fails.
   // GetState never waits (the filter has no intermediate states) and
-  // returns S_OK.
+  // returns S_OK.  Run's start time is not kept: no filter here stamps its
+  // samples with stream time.
   STDMETHODIMP Stop() noexcept override;
   STDMETHODIMP Pause() noexcept override;
   STDMETHODIMP Run(REFERENCE_TIME tStart) noexcept override;
@@ -72,8 +73,6 @@ class CBaseFilter : public IBaseFilter {
   std::recursive_mutex& FilterLock() noexcept { return m_lock; }
   // The current state, read under the filter lock.
   FILTER_STATE CurrentState() noexcept;
-  // The stream's start time given to the last Run (for stream time).
-  REFERENCE_TIME StartTime() noexcept;
 
  protected:
   CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept;
@@ -118,7 +117,6 @@ class CBaseFilter : public IBaseFilter {
 
   std::recursive_mutex m_lock;  // the filter lock; guards everything below
   FILTER_STATE m_state = State_Stopped;
-  REFERENCE_TIME m_start = 0;
   ComPtr<IReferenceClock> m_clock;
   IFilterGraph* m_graph = nullptr;     // not counted: the graph holds the filter
   WCHAR m_name[MAX_FILTER_NAME] = {};  // given by JoinFilterGraph

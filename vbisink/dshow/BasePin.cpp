@@ -36,11 +36,6 @@ HRESULT CBasePin::SetMediaType(const AM_MEDIA_TYPE* pmt) noexcept {
 
 HRESULT CBasePin::GetMediaType(int /*position*/, CMediaType* /*type*/) noexcept { return VFW_S_NO_MORE_ITEMS; }
 
-bool CBasePin::IsConnected() noexcept {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  return m_connected.Get() != nullptr;
-}
-
 STDMETHODIMP CBasePin::Disconnect() noexcept {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   if (m_pFilter->CurrentState() != State_Stopped) return VFW_E_NOT_STOPPED;

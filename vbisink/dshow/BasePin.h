@@ -61,9 +61,7 @@ class CBasePin : public IPin {
   virtual HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) noexcept = 0;
   virtual HRESULT SetMediaType(const AM_MEDIA_TYPE* pmt) noexcept;
 
-  const WCHAR* Name() const noexcept { return m_name; }
   const WCHAR* Id() const noexcept { return m_id; }
-  bool IsConnected() noexcept;
 
  protected:
   // `name` and `id` are cut to MAX_PIN_NAME - 1 characters; a null `id`

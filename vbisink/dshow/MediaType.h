@@ -44,7 +44,6 @@ class CMediaType {
   // The held type; its pbFormat points into this holder and lives as long
   // as the held type does.
   const AM_MEDIA_TYPE& Get() const noexcept { return m_type; }
-  bool IsEmpty() const noexcept { return m_type.majortype == GUID_NULL; }
 
   // A copy in `*target` for the caller to free with FreeMediaTypeContents.
   HRESULT CopyTo(AM_MEDIA_TYPE* target) const noexcept { return CopyMediaTypeToTaskMem(m_type, target); }
