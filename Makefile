@@ -4,6 +4,7 @@
 SHELL := /bin/bash
 NATIVE := build/native
 SANITIZE := build/native-sanitize
+TSAN := build/native-tsan
 WIN := build/win
 WIN32 := build/win32
 BENCH := build/bench
@@ -11,13 +12,13 @@ CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
-.PHONY: test run setup native sanitize win win32 test-native test-sanitize test-win bench bench-win clean
+.PHONY: test run setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
 
 test: setup
-	@$(MAKE) --no-print-directory test-native test-sanitize test-win win32
+	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-win win32
 	@echo "make test: every build and test passed"
 
-run: setup win
+run: setup win-run
 	@scripts/run $(WIN)
 
 setup:
@@ -35,6 +36,12 @@ win:
 	@$(CONFIGURE) $(MINGW64) -S . -B $(WIN) >/dev/null
 	@cmake --build $(WIN)
 
+# Only what scripts/run uses (the deliverables and the tools it drives), in
+# the same tree as `win`, so a later `make test` builds just the rest.
+win-run:
+	@$(CONFIGURE) $(MINGW64) -S . -B $(WIN) >/dev/null
+	@cmake --build $(WIN) --target run_programs
+
 # The original platform was 32-bit: everything must still compile for it.
 win32:
 	@$(CONFIGURE) $(MINGW32) -S . -B $(WIN32) >/dev/null
@@ -45,6 +52,12 @@ test-native: native
 
 test-sanitize: sanitize
 	@ctest --test-dir $(SANITIZE) --output-on-failure --no-tests=error -j2
+
+# The concurrency tests under ThreadSanitizer: only they are built and run.
+test-tsan:
+	@$(CONFIGURE) -S . -B $(TSAN) -DTTX_SANITIZE=thread >/dev/null
+	@cmake --build $(TSAN) --target concurrency_tests
+	@ctest --test-dir $(TSAN) --output-on-failure --no-tests=error -L concurrency
 
 test-win: win
 	@scripts/test-win $(WIN)

@@ -31,6 +31,16 @@ std::optional<DWORD> CRegKey::ReadDword(const wchar_t* name) const {
   return value;
 }
 
+std::optional<DWORD> CRegKey::ReadDwordAnyType(const wchar_t* name) const {
+  if (!m_key) return std::nullopt;
+  BYTE data[sizeof(DWORD)] = {};
+  DWORD size = sizeof(data);
+  if (RegQueryValueExW(m_key, name, nullptr, nullptr, data, &size) != ERROR_SUCCESS || size > sizeof(data)) {
+    return std::nullopt;
+  }
+  return static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+}
+
 std::optional<std::wstring> CRegKey::ReadString(const wchar_t* name) const {
   if (!m_key) return std::nullopt;
   DWORD type = 0;

@@ -25,6 +25,10 @@ class CRegKey {
 
   // A REG_DWORD value of exactly four bytes.
   std::optional<DWORD> ReadDword(const wchar_t* name) const;
+  // A value of any type read as a 32-bit number, the way a plain four-byte
+  // RegQueryValueEx reads it: data of up to four bytes, zero-extended
+  // (little-endian); none when the value is missing or longer.
+  std::optional<DWORD> ReadDwordAnyType(const wchar_t* name) const;
   // A REG_SZ or REG_EXPAND_SZ value (not expanded) of at most
   // kMaxStringChars characters; the stored terminator is optional.
   std::optional<std::wstring> ReadString(const wchar_t* name) const;

@@ -32,20 +32,12 @@
 #include <vector>
 
 #include "BenchDataSets.h"
+#include "CachedPages.h"
 #include "TeletextEngine.h"
 #include "ZvbiDecoder.h"
 
 namespace ttx::bench {
 namespace {
-
-constexpr int16_t kStation = 0;
-
-// The notification thread's stand-in: every event is dropped, so the
-// figures are the engine's own cost (the virtual call to Post included).
-class CNoEvents final : public ITeletextEvents {
- public:
-  void Post(EngineEvent /*event*/, uint32_t /*wParam*/, int32_t /*lParam*/) override {}
-};
 
 // ---- Set-up and reporting --------------------------------------------------
 
@@ -78,11 +70,6 @@ void ReportCalls(benchmark::State& state, const DataSet& data, size_t perIterati
 }
 
 // ---- Feeding ---------------------------------------------------------------
-
-void FeedEngine(TeletextEngine& engine, const DataSet& data) {
-  ForEachFrame(
-      data, [&](size_t first, int count) { engine.TeletextData(count, data.Rows() + first, 0); });
-}
 
 void FeedZvbi(CZvbiDecoder& decoder, const DataSet& data, std::vector<vbi_sliced>& lines) {
   ForEachFrame(data,
@@ -162,33 +149,6 @@ void BM_ZvbiIntakeCold(benchmark::State& state, DataSetId id) {
 }
 
 // ---- Retrieval ---------------------------------------------------------------
-
-struct SubPageKey {
-  uint8_t magazine;
-  uint8_t page;
-  uint8_t subPage;
-};
-
-// Every subpage GetTeletextPage finds at its own index.
-std::vector<SubPageKey> CachedSubPages(const TeletextEngine& engine, PageRecord& scratch) {
-  std::vector<SubPageKey> keys;
-  for (int magazine = 0; magazine < 8; ++magazine) {
-    for (int page = 0; page < 256; ++page) {
-      uint8_t count = 0;
-      engine.GetNumSubPages(kStation, static_cast<uint8_t>(magazine), static_cast<uint8_t>(page),
-                            count);
-      for (int index = 0; index < count; ++index) {
-        uint8_t subPage = static_cast<uint8_t>(index);
-        if (engine.GetTeletextPage(kStation, static_cast<uint8_t>(magazine),
-                                   static_cast<uint8_t>(page), subPage, scratch,
-                                   -1) == EngineResult::Ok) {
-          keys.push_back({static_cast<uint8_t>(magazine), static_cast<uint8_t>(page), subPage});
-        }
-      }
-    }
-  }
-  return keys;
-}
 
 void BM_EngineGetPage(benchmark::State& state, DataSetId id) {
   const DataSet* data = PrepareDataSet(state, id);

@@ -22,11 +22,17 @@ else()
   set(TTX_TEST_BIN_DIR "${CMAKE_BINARY_DIR}")
 endif()
 
+# Every test labelled concurrency, for the thread-sanitizer build to build
+# alone (make test-tsan).
+add_custom_target(concurrency_tests)
+
 # ttx_add_gtest(name SOURCES ... [LIBS ...] [DISPLAY] [OWN_WINE_PREFIX] [LABELS ...])
-# One executable, one CTest entry.  DISPLAY marks a Windows test that creates
-# windows: the harness runs it under Xvfb.  OWN_WINE_PREFIX runs a Windows
-# test in a prefix and wineserver of its own, for a test that leaves state in
-# Wine's shared services which no later test may meet.
+# One executable, one CTest entry.  The label concurrency also puts it in
+# concurrency_tests.  DISPLAY marks a Windows test that creates
+# windows: the harness runs it under Xvfb, in a Wine of its own.
+# OWN_WINE_PREFIX runs a Windows test in a prefix and wineserver of its own,
+# for a test that leaves state in Wine's shared services which no later test
+# may meet.
 function(ttx_add_gtest name)
   cmake_parse_arguments(T "DISPLAY;OWN_WINE_PREFIX" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -34,6 +40,9 @@ function(ttx_add_gtest name)
   ttx_warnings(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set(labels ${T_LABELS})
+  if("concurrency" IN_LIST labels)
+    add_dependencies(concurrency_tests ${name})
+  endif()
   if(WIN32)
     list(APPEND labels wine)
   else()
@@ -44,7 +53,11 @@ function(ttx_add_gtest name)
     list(APPEND env "TTX_NEEDS_DISPLAY=1")
     list(APPEND labels display)
   endif()
-  if(T_OWN_WINE_PREFIX)
+  # A test with windows runs in a Wine of its own too: the programs of one
+  # wineserver share its desktop, made on the display of whichever program
+  # started first, and windows fail on a desktop made without a display (a
+  # test without windows starting at the same time) or on another Xvfb.
+  if(T_OWN_WINE_PREFIX OR T_DISPLAY)
     list(APPEND env "TTX_OWN_WINE_PREFIX=1")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)

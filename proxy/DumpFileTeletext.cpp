@@ -14,6 +14,7 @@
 #include "AcquisitionKey.h"
 #include "DiagLog.h"
 #include "RegKey.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -50,16 +51,6 @@ class CNotifyTarget final : public ttx::IRecordTarget {
 // which only names the code.
 void LogPlaybackFault(const ttx::PlaybackFault& fault) noexcept {
   QorLog("%s: dump file, %s\n", kUnit, fault.message.c_str());
-}
-
-// `text` in the ANSI code page, for the log; "" when it cannot be converted.
-std::string Narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(size - 1));
-  return narrow;
 }
 
 }  // namespace
@@ -136,20 +127,20 @@ bool CDumpFileTeletext::OpenDumpFile() noexcept {
     const LSTATUS opened = key.Open(HKEY_LOCAL_MACHINE, kAcquisitionKey, KEY_ALL_ACCESS);
     if (opened != ERROR_SUCCESS) {
       QorLog("%s: no dump file named: HKEY_LOCAL_MACHINE\\%s cannot be opened (error %ld)\n", kUnit,
-             Narrow(kAcquisitionKey).c_str(), static_cast<long>(opened));
+             ttx::Narrow(kAcquisitionKey).c_str(), static_cast<long>(opened));
       return false;
     }
     // A value of the wrong type or an absurd size counts as missing.
     const std::optional<std::wstring> path = key.ReadString(kDumpFileValue);
     if (!path || path->empty()) {
       QorLog("%s: no dump file named: HKEY_LOCAL_MACHINE\\%s has no usable string value \"Dump File\"\n", kUnit,
-             Narrow(kAcquisitionKey).c_str());
+             ttx::Narrow(kAcquisitionKey).c_str());
       return false;
     }
     m_file = _wfopen(path->c_str(), L"rb");
     if (m_file == nullptr) {
       const int error = errno;
-      QorLog("%s: cannot open dump file %s: %s\n", kUnit, Narrow(*path).c_str(), std::strerror(error));
+      QorLog("%s: cannot open dump file %s: %s\n", kUnit, ttx::Narrow(*path).c_str(), std::strerror(error));
       return false;
     }
   } catch (...) {

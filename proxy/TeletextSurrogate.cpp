@@ -6,13 +6,13 @@
 
 #include "AcquisitionKey.h"
 #include "ComModule.h"
+#include "ModuleRegistration.h"
 #include "DumpFileTeletext.h"
 #include "ExternalTuner.h"
 #include "GuardedBlock.h"
 #include "ProxyCommandLine.h"
 #include "ProxyResources.h"
 #include "RegKey.h"
-#include "Registrar.h"
 #include "WorldStandardTeletext.h"
 #include "lumivbi.h"
 
@@ -20,24 +20,14 @@ namespace {
 
 constexpr char kUnit[] = "TeletextSurrogate";
 constexpr wchar_t kProxyAppId[] = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
+constexpr UINT kAppIdScript[] = {IDR_APPID};
+constexpr UINT kClassScripts[] = {IDR_LUMIPROXY};
 
 // Under Wine the surrogate is never freed by COM (see RunMessageLoop): the
 // hosted server counts as idle once no server object but our own has lived
 // for this long, polled at the second interval.
 constexpr DWORD kIdleMs = 3000;
 constexpr DWORD kIdlePollMs = 250;
-
-// The program's path in its short (8.3) form, or the long form when there
-// is no short one; E_OUTOFMEMORY when the short form would not fit MAX_PATH.
-std::wstring ShortProgramPath() {
-  const std::wstring path = ttx::com::ModulePath(nullptr);
-  if (path.empty()) ThrowLastErrorIfAny();
-  wchar_t shortPath[MAX_PATH];
-  const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
-  if (length == 0) return path;
-  if (length >= MAX_PATH) ThrowComError(E_OUTOFMEMORY);
-  return std::wstring(shortPath, length);
-}
 
 // The hosted class named by the command line when it is exactly a class
 // identifier, else the teletext server's.
@@ -56,31 +46,23 @@ CTeletextSurrogate::~CTeletextSurrogate() { Stop(); }
 
 // ---- Registration -------------------------------------------------------------
 
+// Each step runs whatever the ones before it did: one key that cannot be
+// written takes no other registration with it, and the first failure still
+// makes the exit code, so an incomplete registration never reports success.
 HRESULT CTeletextSurrogate::RegisterServer() {
-  // Every step runs; the first failure is the result, so an incomplete
-  // registration never exits with success.
-  HRESULT hr = RunScripts(true);
-  const HRESULT library = ttx::com::RegisterTypeLibrary(ttx::com::ModulePath(nullptr));
-  if (SUCCEEDED(hr)) hr = library;
+  HRESULT hr = ttx::com::RunModuleScripts(kAppIdScript, true);
+  const HRESULT classes = ttx::com::RegisterModuleClasses(kClassScripts, LIBID_LUMIPROXYLib, true);
+  if (SUCCEEDED(hr)) hr = classes;
   const HRESULT surrogate = RegisterSurrogate(true);
   return SUCCEEDED(hr) ? surrogate : hr;
 }
 
 HRESULT CTeletextSurrogate::UnregisterServer() {
   HRESULT hr = RegisterSurrogate(false);
-  const HRESULT scripts = RunScripts(false);
-  if (SUCCEEDED(hr)) hr = scripts;
-  const HRESULT library = ttx::com::UnregisterTypeLibrary(ttx::com::ModulePath(nullptr));
-  return SUCCEEDED(hr) ? library : hr;
-}
-
-HRESULT CTeletextSurrogate::RunScripts(bool doRegister) {
-  const std::wstring program = ttx::com::ModulePath(nullptr);
-  ttx::com::CRegistryScript script;
-  HRESULT hr = script.AddReplacement(L"MODULE", ttx::com::QuoteForScript(program));
-  if (SUCCEEDED(hr)) hr = script.Run(program, IDR_APPID, doRegister);
-  if (SUCCEEDED(hr)) hr = script.Run(program, IDR_LUMIPROXY, doRegister);
-  return hr;
+  const HRESULT appId = ttx::com::RunModuleScripts(kAppIdScript, false);
+  if (SUCCEEDED(hr)) hr = appId;
+  const HRESULT classes = ttx::com::RegisterModuleClasses(kClassScripts, LIBID_LUMIPROXYLib, false);
+  return SUCCEEDED(hr) ? classes : hr;
 }
 
 HRESULT CTeletextSurrogate::RegisterSurrogate(bool registering) {
@@ -88,7 +70,14 @@ HRESULT CTeletextSurrogate::RegisterSurrogate(bool registering) {
   return block.Run([&] {
     ComPtr<ITeletextServer> pTeletextServer;
     QOR_STEP_HR(block, pTeletextServer.CreateInstance( CLSID_lumiserver ));
-    const std::wstring module = ShortProgramPath();
+    const std::wstring program = ttx::com::ModulePath(nullptr);
+    QOR_STEP_WIN32_AS(block, "ttx::com::ModulePath( NULL )", !program.empty());
+    // The server gets the short (8.3) form of the path, or the long form
+    // when the file system has no short one.
+    wchar_t szShortModule[MAX_PATH];
+    const DWORD length = GetShortPathNameW(program.c_str(), szShortModule, MAX_PATH);
+    if (length >= MAX_PATH) QOR_FAIL(block, E_OUTOFMEMORY);
+    const std::wstring module = length == 0 ? program : std::wstring(szShortModule, length);
     const wchar_t* pszModule = module.c_str();
     _bstr_t pszAppId(m_appId.c_str());
     const LONG fRegister = registering ? TRUE : FALSE;

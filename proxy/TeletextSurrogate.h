@@ -21,9 +21,10 @@ class CTeletextSurrogate {
   CTeletextSurrogate(const CTeletextSurrogate&) = delete;
   CTeletextSurrogate& operator=(const CTeletextSurrogate&) = delete;
 
-  // "RegServer" / "UnregServer": the program's keys, its class and type
-  // library, and the server class's surrogate settings.  The result is the
-  // program's exit code.
+  // "RegServer" / "UnregServer": the program's AppID keys, its class and
+  // type library, and the server class's surrogate settings.  Every step
+  // runs whatever the others did; the first failure is the result, which is
+  // the program's exit code.
   HRESULT RegisterServer();
   HRESULT UnregisterServer();
 
@@ -41,7 +42,6 @@ class CTeletextSurrogate {
   enum class SurrogateState { Registered, NeedsIdleWatch };
 
   HRESULT RegisterSurrogate(bool registering);
-  HRESULT RunScripts(bool doRegister);
   SurrogateState PublishHostedClass();
   void RunMessageLoop(SurrogateState state);
   bool HostedServerIdle() const;

@@ -21,9 +21,8 @@ HRESULT AdviseTo(CSinkTable<Record>& table, std::unique_ptr<Record> record, IUnk
   if (!record) return E_OUTOFMEMORY;
   const HRESULT hr = QuerySink(unknown, record->sink);
   if (FAILED(hr)) return hr;
-  std::lock_guard<std::mutex> guard(table.Lock());
   try {
-    *cookie = table.Add(std::move(record));
+    *cookie = table.Add(record);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -33,14 +32,7 @@ HRESULT AdviseTo(CSinkTable<Record>& table, std::unique_ptr<Record> record, IUnk
 template <class Record>
 HRESULT UnAdviseFrom(CSinkTable<Record>& table, DWORD* cookie) {
   if (!cookie) return E_POINTER;
-  if (*cookie == kNoConnection) return S_OK;
-  std::unique_ptr<Record> record;
-  {
-    std::lock_guard<std::mutex> guard(table.Lock());
-    record = table.Remove(*cookie);
-  }
-  // The sink reference goes with the record, outside the lock.
-  if (record) *cookie = kNoConnection;
+  if (*cookie != kNoConnection && table.Remove(*cookie)) *cookie = kNoConnection;
   return S_OK;
 }
 
@@ -63,7 +55,7 @@ HRESULT CAdviseRegistrations::AdvisePage(short channel, BYTE magazine, BYTE page
   auto record = NewRecord(PageRegistration{channel, magazine, page, subPage, {}});
   if (!record) return E_OUTOFMEMORY;
 
-  std::lock_guard<std::mutex> guard(m_pageLock);
+  std::lock_guard<std::recursive_mutex> guard(m_pageLock);
   const HRESULT hr = QuerySink(unknown, record->sink);
   if (FAILED(hr)) return hr;
   const DWORD next = NextFreeCookie(m_pages, m_nextPageCookie);
@@ -86,15 +78,20 @@ HRESULT CAdviseRegistrations::AdvisePage(short channel, BYTE magazine, BYTE page
 HRESULT CAdviseRegistrations::UnAdvisePage(DWORD* cookie) {
   if (!cookie) return E_POINTER;
   if (*cookie == kNoConnection) return S_OK;
-  std::unique_ptr<PageRegistration> record;
+  std::unique_ptr<PageRegistration> released;  // destroyed after the guard
   {
-    std::lock_guard<std::mutex> guard(m_pageLock);
+    std::lock_guard<std::recursive_mutex> guard(m_pageLock);
     const auto found = m_pages.find(*cookie);
-    if (found == m_pages.end()) return S_OK;
-    record = std::move(found->second);
-    m_pages.erase(found);
-    m_engine.RemovePageSink(record->channel, record->magazine, record->page, record->subPage,
-                            record->sink.Get());
+    if (found == m_pages.end() || !found->second || found->second->ended) return S_OK;
+    if (m_pageWalking) {
+      // A sink of the walk up the stack unadvises: it may be in a call.
+      EndPageRegistration(*found->second);
+    } else {
+      released = std::move(found->second);
+      m_pages.erase(found);
+      m_engine.RemovePageSink(released->channel, released->magazine, released->page, released->subPage,
+                              released->sink.Get());
+    }
   }
   *cookie = kNoConnection;
   return S_OK;
@@ -102,49 +99,73 @@ HRESULT CAdviseRegistrations::UnAdvisePage(DWORD* cookie) {
 
 void CAdviseRegistrations::DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam) {
   const ttx::PackedPageKey key = ttx::UnpackPageKey(wParam);
-  std::vector<std::unique_ptr<PageRegistration>> dropped;  // released after the lock
-  std::lock_guard<std::mutex> guard(m_pageLock);
-  try {
-    if (event == ttx::EngineEvent::SubPageChanged) {
-      m_engine.CopySubPageSinks(key.station, key.magazine, key.page, key.subPage, m_pageScratch);
-    } else {
-      m_engine.CopyPageSinks(key.station, key.magazine, key.page, m_pageScratch);
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_pageLock);
+    try {
+      if (event == ttx::EngineEvent::SubPageChanged) {
+        m_engine.CopySubPageSinks(key.station, key.magazine, key.page, key.subPage, m_pageScratch);
+      } else {
+        m_engine.CopyPageSinks(key.station, key.magazine, key.page, m_pageScratch);
+      }
+    } catch (const std::bad_alloc&) {
+      return;  // the event is lost, as a failed post would be
     }
-  } catch (const std::bad_alloc&) {
-    return;  // the event is lost, as a failed post would be
+    // The references stay valid while the page-sink lock is held: a sink
+    // leaves the cache's lists only under this lock, and a registration
+    // ended during the walk keeps its record until the walk is over.
+    m_pageWalking = true;
+    const size_t endedBefore = m_pagesEnded;
+    for (ttx::SinkRef ref : m_pageScratch) {
+      if (m_pagesEnded != endedBefore && !IsStillListed(event, key, ref)) continue;
+      IPageAdvise* sink = static_cast<IPageAdvise*>(ref);
+      HRESULT hr = S_OK;
+      switch (event) {
+        case ttx::EngineEvent::PageChanged: hr = sink->PageChanged(key.subPage); break;
+        case ttx::EngineEvent::NumSubPagesChanged: hr = sink->NumSubPagesChanged(); break;
+        default: hr = sink->SubPageChanged(); break;
+      }
+      if (SinkIsGone(hr)) DropPageSink(sink);
+    }
+    m_pageWalking = false;
   }
-  // The references stay valid while the page-sink lock is held: a sink
-  // leaves the cache's lists only through UnAdvisePage, under this lock.
-  for (ttx::SinkRef ref : m_pageScratch) {
-    IPageAdvise* sink = static_cast<IPageAdvise*>(ref);
-    HRESULT hr = S_OK;
-    switch (event) {
-      case ttx::EngineEvent::PageChanged: hr = sink->PageChanged(key.subPage); break;
-      case ttx::EngineEvent::NumSubPagesChanged: hr = sink->NumSubPagesChanged(); break;
-      default: hr = sink->SubPageChanged(); break;
-    }
-    if (SinkIsGone(hr)) DropPageSink(sink, dropped);
+  ReleaseOutside(m_pageLock, [this] { return TakeEndedPage(); });
+}
+
+// Whether `sink`, copied out for this walk, still has its place in the
+// cache's list: a sink earlier in the walk may have ended its registration.
+bool CAdviseRegistrations::IsStillListed(ttx::EngineEvent event, const ttx::PackedPageKey& key,
+                                         ttx::SinkRef sink) const {
+  if (event == ttx::EngineEvent::SubPageChanged) {
+    return m_engine.HasSubPageSink(key.station, key.magazine, key.page, key.subPage, sink);
+  }
+  return m_engine.HasPageSink(key.station, key.magazine, key.page, sink);
+}
+
+// Ends every registration of `sink`, a client that has gone.
+void CAdviseRegistrations::DropPageSink(IPageAdvise* sink) {
+  for (auto& [cookie, record] : m_pages) {
+    if (record && !record->ended && record->sink.Get() == sink) EndPageRegistration(*record);
   }
 }
 
-// Takes out every registration of `sink` (a client that has gone) into
-// `dropped`; one that cannot be taken out for want of memory stays.
-void CAdviseRegistrations::DropPageSink(IPageAdvise* sink, std::vector<std::unique_ptr<PageRegistration>>& dropped) {
-  for (auto it = m_pages.begin(); it != m_pages.end();) {
-    PageRegistration* record = it->second.get();
-    if (!record || record->sink.Get() != sink) {
-      ++it;
-      continue;
-    }
-    try {
-      dropped.push_back(nullptr);
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-    m_engine.RemovePageSink(record->channel, record->magazine, record->page, record->subPage, sink);
-    dropped.back() = std::move(it->second);
-    it = m_pages.erase(it);
+// During a walk: out of the cache's lists at once, released after the walk.
+void CAdviseRegistrations::EndPageRegistration(PageRegistration& record) {
+  m_engine.RemovePageSink(record.channel, record.magazine, record.page, record.subPage, record.sink.Get());
+  record.ended = true;
+  ++m_pagesEnded;
+}
+
+// One ended registration, taken out of m_pages; null when none is left.
+std::unique_ptr<CAdviseRegistrations::PageRegistration> CAdviseRegistrations::TakeEndedPage() {
+  if (m_pagesEnded == 0) return nullptr;
+  for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+    if (!it->second || !it->second->ended) continue;
+    std::unique_ptr<PageRegistration> record = std::move(it->second);
+    m_pages.erase(it);
+    --m_pagesEnded;
+    return record;
   }
+  return nullptr;
 }
 
 // ---- Header, station, service-data and special sinks ------------------------------

@@ -7,13 +7,26 @@
 // sink, taken by QueryInterface and released by its UnAdvise (or when the
 // registrations end with the engine).  Cookies that name no live
 // registration are ignored.  Header, station, service-data and special
-// cookies are list indexes (a freed index is reused); page cookies are
-// opaque numbers, since a page registration also lives in the cache's sink
-// lists.
+// cookies are list indexes (a freed index is reused, SinkTable.h); page
+// cookies are opaque numbers, since a page registration also lives in the
+// cache's sink lists.
 //
 // Lock order: the page-sink lock comes before the engine's locks; the
 // notification thread holds one list's lock while it calls that list's
 // sinks and never an engine lock, so a sink may call back into the server.
+// The list locks are re-entrant: a sink MAY unadvise itself or others,
+// advise, or clear a cache from inside its callback on the calling thread.
+// A registration ended during a walk is not called later in it and is
+// released after the walk, outside the lock; once an UnAdvise has returned
+// on another thread, its sink is not called again.  Known limits of holding
+// a list's lock through its calls: a sink whose calls into the server arrive
+// on another thread (a client in another apartment) waits for the walk that
+// is calling it, so it MUST NOT advise or unadvise on that list from inside
+// its callback; and sinks of two threads that cross over (a station sink on
+// the tuner's thread advising a page sink while a page sink on the
+// notification thread unadvises a station sink) wait for each other for
+// good.  Calling sinks outside the lock would lift the second, at the price
+// of UnAdvise waiting for any call of its sink in progress on another thread.
 #pragma once
 
 #include <windows.h>
@@ -75,6 +88,7 @@ class CAdviseRegistrations {
     short channel;
     BYTE magazine, page, subPage;
     ComPtr<IPageAdvise> sink;
+    bool ended = false;  // unadvised or dropped during a walk: released after it
   };
   struct HeaderRegistration {
     short channel;
@@ -96,17 +110,23 @@ class CAdviseRegistrations {
   };
 
   void DeliverPageEvent(ttx::EngineEvent event, uint32_t wParam);
-  void DropPageSink(IPageAdvise* sink, std::vector<std::unique_ptr<PageRegistration>>& dropped);
+  bool IsStillListed(ttx::EngineEvent event, const ttx::PackedPageKey& key, ttx::SinkRef sink) const;
+  void DropPageSink(IPageAdvise* sink);
+  void EndPageRegistration(PageRegistration& record);
+  std::unique_ptr<PageRegistration> TakeEndedPage();
   void DeliverHeader(uint32_t wParam, int32_t lParam);
   void DeliverServiceData(uint32_t wParam);
   void DeliverSpecial(uint32_t wParam, int32_t lParam);
 
   ttx::TeletextEngine& m_engine;
 
-  std::mutex m_pageLock;
+  std::recursive_mutex m_pageLock;
   std::map<DWORD, std::unique_ptr<PageRegistration>> m_pages;
   DWORD m_nextPageCookie = 1;
-  std::vector<ttx::SinkRef> m_pageScratch;  // notification thread, under m_pageLock
+  // The notification thread's walk, under m_pageLock; page walks never nest.
+  std::vector<ttx::SinkRef> m_pageScratch;
+  bool m_pageWalking = false;
+  size_t m_pagesEnded = 0;  // records in m_pages marked ended, not yet released
 
   CSinkTable<HeaderRegistration> m_headers;
   CSinkTable<StationRegistration> m_stations;

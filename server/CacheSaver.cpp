@@ -6,18 +6,17 @@
 
 #include "CacheFile.h"
 #include "DumpFile.h"
+#include "RegKey.h"
 
 namespace {
 
+// "Caching" is read as the four-byte value it has always been, whatever
+// type it was stored with: a REG_BINARY 01 00 00 00, or even the string "0"
+// (its first character is not zero), turns caching on.
 bool CachingEnabled() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Velmor Tessaline\\Teletext", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  DWORD value = 0, type = 0, size = sizeof value;
-  const LONG result = RegQueryValueExW(key, L"Caching", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value != 0;
+  ttx::com::CRegKey key;
+  if (key.Open(HKEY_CURRENT_USER, L"Software\\Velmor Tessaline\\Teletext", KEY_READ) != ERROR_SUCCESS) return false;
+  return key.ReadDwordAnyType(L"Caching").value_or(0) != 0;
 }
 
 // A cache file being written; closed when it goes.

@@ -2,6 +2,7 @@
 // engine while it lives.
 #include "EngineNotify.h"
 
+#include "EngineThreadScope.h"
 #include "Teletext.h"
 
 void CEngineNotify::Detach() {
@@ -33,6 +34,7 @@ STDMETHODIMP_(ULONG) CEngineNotify::Release() noexcept {
 }
 
 STDMETHODIMP CEngineNotify::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
+  CEngineThreadScope sourceCall;  // a station sink MAY let go of the last server object (StationReload)
   AcquireSRWLockShared(&m_lock);
   if (m_engine) m_engine->TeletextData(Rows, pFrame, Status);
   ReleaseSRWLockShared(&m_lock);
@@ -48,10 +50,11 @@ CTeletext* CEngineNotify::EnterEngine() {
 
 template <class Call>
 HRESULT CEngineNotify::ForwardToEngine(Call call) {
+  CEngineThreadScope tunerCall;  // a station sink MAY let go of the last server object
   CTeletext* engine = EnterEngine();
   if (!engine) return S_OK;
   const HRESULT hr = call(*engine);
-  engine->Release();  // MAY end the engine, on this thread
+  engine->Release();  // when the last, the end goes to a thread of its own
   return hr;
 }
 

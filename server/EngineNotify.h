@@ -10,11 +10,11 @@
 // that is gone.
 //
 // Frames (TeletextData) are forwarded under a shared lock that Detach takes
-// exclusively, so a frame in progress finishes before the engine goes; the
-// engine never calls out of TeletextData, so no detach can start inside it.
-// Tuner calls can reach clients (station sinks) that may release the last
-// server object, so each takes an engine reference for its duration instead
-// of holding the lock.
+// exclusively, so a frame in progress finishes before the engine goes.
+// Tuner calls take an engine reference for their duration instead.  Both
+// can reach clients (station sinks) that let go of the last server object;
+// the engine's end then runs on a thread of its own (EngineThreadScope.h),
+// never inside the call that waits for it.
 #pragma once
 
 #include <windows.h>

@@ -5,6 +5,41 @@
 
 #include "TtMessages.h"
 
+namespace {
+
+// The registered message that carries an engine event.
+UINT MessageOf(ttx::EngineEvent event) {
+  const TtMessages& messages = TtMessages::Get();
+  switch (event) {
+    case ttx::EngineEvent::PageChanged: return messages.PageChanged;
+    case ttx::EngineEvent::SubPageChanged: return messages.SubPageChanged;
+    case ttx::EngineEvent::NumSubPagesChanged: return messages.NumSubPagesChanged;
+    case ttx::EngineEvent::HeaderChanged: return messages.HeaderChanged;
+    case ttx::EngineEvent::ServiceDataChanged: return messages.ServiceDataChanged;
+    case ttx::EngineEvent::SpecialAdvise: return messages.SpecialAdvise;
+    case ttx::EngineEvent::AsyncChannelChange: return messages.AsyncChannelChange;
+  }
+  return 0;
+}
+
+// The engine event a message carries; false for any other message.
+bool EventOf(UINT message, ttx::EngineEvent& event) {
+  static constexpr ttx::EngineEvent kEvents[] = {
+      ttx::EngineEvent::PageChanged,        ttx::EngineEvent::SubPageChanged,
+      ttx::EngineEvent::NumSubPagesChanged, ttx::EngineEvent::HeaderChanged,
+      ttx::EngineEvent::ServiceDataChanged, ttx::EngineEvent::SpecialAdvise,
+      ttx::EngineEvent::AsyncChannelChange};
+  for (ttx::EngineEvent candidate : kEvents) {
+    if (message != 0 && MessageOf(candidate) == message) {
+      event = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 CNotificationThread::~CNotificationThread() { Stop(); }
 
 HRESULT CNotificationThread::Start() {
@@ -42,7 +77,7 @@ void CNotificationThread::Stop() {
 }
 
 void CNotificationThread::Post(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) {
-  PostThreadMessageW(m_threadId, TtMessages::Get().For(event), wParam, static_cast<LPARAM>(lParam));
+  PostThreadMessageW(m_threadId, MessageOf(event), wParam, static_cast<LPARAM>(lParam));
 }
 
 DWORD WINAPI CNotificationThread::ThreadProc(void* self) {
@@ -56,10 +91,9 @@ void CNotificationThread::Run() {
   // A thread has a message queue once it has asked for a message.
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   SetEvent(m_queueReady);
-  const TtMessages& messages = TtMessages::Get();
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     ttx::EngineEvent event;
-    if (msg.hwnd == nullptr && messages.EventOf(msg.message, event)) {
+    if (msg.hwnd == nullptr && EventOf(msg.message, event)) {
       m_handler.HandleEvent(event, static_cast<uint32_t>(msg.wParam), static_cast<int32_t>(msg.lParam));
     } else {
       TranslateMessage(&msg);

@@ -1,21 +1,31 @@
 // CTeletext: the shared engine object.
 #include "Teletext.h"
 
+#include <condition_variable>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "CacheSaver.h"
 #include "DiagLog.h"
+#include "EngineThreadScope.h"
 
 namespace {
 
-// The engine of this process; guarded by EngineLock().
+// The engine of this process, and whether one is ending; guarded by
+// EngineLock().  An ending engine is no longer g_engine, and EngineEnded()
+// is signalled when it is gone.
 CTeletext* g_engine = nullptr;
+bool g_ending = false;
 
 std::mutex& EngineLock() {
   static std::mutex lock;
   return lock;
+}
+
+std::condition_variable& EngineEnded() {
+  static std::condition_variable ended;
+  return ended;
 }
 
 }  // namespace
@@ -25,6 +35,9 @@ CTeletext::CTeletext()
                                                  [this] { m_registrations.StationReload(); }}) {}
 
 CTeletext::~CTeletext() {
+  // The searches first: they read the cache that the rest of the end saves
+  // and frees, and their sinks hear Finished.
+  m_searches.EndAll();
   if (ComPtr<IWorldStandardTeletext> source = Source()) source->Unadvise();
   m_notifications.Stop();
   StopCache();
@@ -41,10 +54,18 @@ CTeletext::~CTeletext() {
 HRESULT CTeletext::Acquire(CTeletext** engine) {
   if (!engine) return E_POINTER;
   *engine = nullptr;
-  std::lock_guard<std::mutex> guard(EngineLock());
-  if (g_engine && g_engine->AddRefIfAlive()) {
-    *engine = g_engine;
-    return S_OK;
+  std::unique_lock<std::mutex> lock(EngineLock());
+  for (;;) {
+    if (g_engine && g_engine->AddRefIfAlive()) {
+      *engine = g_engine;
+      return S_OK;
+    }
+    if (!g_engine && !g_ending) break;
+    // The engine is ending (or its count has just reached zero): the next one
+    // waits, so that the two never record into one dump file at once.  A
+    // thread that the end waits for would wait for ever.
+    if (CEngineThreadScope::Active()) return CO_E_SERVER_STOPPING;
+    EngineEnded().wait(lock);
   }
   CTeletext* created = new (std::nothrow) CTeletext();
   if (!created) return E_OUTOFMEMORY;
@@ -81,14 +102,60 @@ ULONG CTeletext::AddRef() noexcept { return ++m_refs; }
 
 ULONG CTeletext::Release() noexcept {
   const ULONG count = --m_refs;
-  if (count == 0) {
-    {
-      std::lock_guard<std::mutex> guard(EngineLock());
-      if (g_engine == this) g_engine = nullptr;
-    }
-    delete this;
-  }
+  if (count == 0) End();
   return count;
+}
+
+void CTeletext::End() {
+  {
+    std::lock_guard<std::mutex> guard(EngineLock());
+    if (g_engine == this) g_engine = nullptr;
+    g_ending = true;
+  }
+  if (!CEngineThreadScope::Active()) {
+    Destroy(this);
+    return;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, EndThreadProc, this, 0, nullptr);
+  if (thread) {
+    CloseHandle(thread);
+    return;
+  }
+  // No thread to end it on, and ending it here would wait for this thread:
+  // the engine is left alive, unreachable, rather than hang its caller; a
+  // new engine may still be made.
+  {
+    std::lock_guard<std::mutex> guard(EngineLock());
+    g_ending = false;
+  }
+  EngineEnded().notify_all();
+}
+
+void CTeletext::Destroy(CTeletext* engine) {
+  {
+    CEngineThreadScope ending;  // a server object asked for from within the end fails
+    delete engine;
+  }
+  {
+    std::lock_guard<std::mutex> guard(EngineLock());
+    g_ending = false;
+  }
+  EngineEnded().notify_all();
+}
+
+DWORD WINAPI CTeletext::EndThreadProc(void* engine) {
+  // The engine's module lock keeps this code loaded until the engine is
+  // gone; the thread's own reference on the module keeps it until the
+  // thread has left it.
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&EndThreadProc), &module);
+  // The end calls the source and the tuner and releases sinks, any of which
+  // MAY be a proxy.
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  Destroy(static_cast<CTeletext*>(engine));
+  if (SUCCEEDED(init)) CoUninitialize();
+  if (module) FreeLibraryAndExitThread(module, 0);
+  return 0;
 }
 
 HRESULT CTeletext::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
@@ -194,8 +261,7 @@ HRESULT CTeletext::StationChanging(LONG, LONG) noexcept {
 
 HRESULT CTeletext::StationChanged(LONG, short Station) noexcept {
   m_registrations.StationChanged(Station);
-  m_engine.SetCurrentStation(Station);
-  m_engine.ResetAssembly();
+  m_engine.ChangeStation(Station);
   // A source still connected refuses the second Advise; that is tolerated.
   if (ComPtr<IWorldStandardTeletext> source = Source()) {
     source->Advise(static_cast<IWorldStandardTeletextNotify*>(m_notify));
@@ -206,6 +272,7 @@ HRESULT CTeletext::StationChanged(LONG, short Station) noexcept {
 // ---- Notification thread --------------------------------------------------------
 
 void CTeletext::HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) {
+  CEngineThreadScope notificationThread;  // a sink MAY let go of the last server object
   if (event == ttx::EngineEvent::AsyncChannelChange) {
     if (ComPtr<ITvTuner> tuner = Tuner()) tuner->SetStation(ttx::UnpackRequestedStation(wParam));
     return;

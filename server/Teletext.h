@@ -10,8 +10,14 @@
 //
 // Lifetime: the references of the server objects (and of Acquire's other
 // callers) keep it alive; the source and the tuner are handed a separate
-// notify object (EngineNotify.h) whose references do not, so the engine ends
-// with its last server object even while caching runs.  While it lives it
+// notify object (EngineNotify.h) whose references do not, nor do its
+// searches, so the engine ends with its last server object even while
+// caching runs and searches were never ended.  The end stops and waits for
+// the searches, the source, the notification thread and the tuner; when the
+// last reference goes on one of those threads (a client letting go from
+// within a callback) the end runs on a thread of its own instead
+// (EngineThreadScope.h).  A new engine is made only once the previous one
+// has ended, so that two never share the dump file.  While it lives it
 // holds one lock on the module.
 #pragma once
 
@@ -39,8 +45,9 @@ class CTeletext final : private INotificationHandler {
   // The process's engine with a new reference for the caller, created when
   // there is none: configured from the registry (EngineSettings.h), recording
   // into the dump file when asked to, with its notification thread running.
-  // Creation and the last release are serialised, so a dying engine is never
-  // revived.  Fails when the notification thread cannot start.
+  // A dying engine is never revived: while one ends, the call waits for its
+  // end, except on a thread that the end waits for, where it fails with
+  // CO_E_SERVER_STOPPING.  Fails when the notification thread cannot start.
   static HRESULT Acquire(CTeletext** engine);
 
   // A new reference unless the count has already reached zero (the engine is
@@ -48,7 +55,9 @@ class CTeletext final : private INotificationHandler {
   bool AddRefIfAlive();
 
   // Reference counting as for a COM object; the engine's COM face towards
-  // the source and the tuner is CEngineNotify.
+  // the source and the tuner is CEngineNotify.  The last Release ends the
+  // engine before it returns, unless it is called on a thread that the end
+  // waits for.
   ULONG AddRef() noexcept;
   ULONG Release() noexcept;
 
@@ -78,6 +87,13 @@ class CTeletext final : private INotificationHandler {
   // Creation steps after construction; a failure leaves the object to be
   // deleted.
   HRESULT Initialize(const EngineSettings& settings);
+
+  // The end, once the count has reached zero: here, or on a thread of its
+  // own when this thread is one that the end waits for.
+  void End();
+  // Deletes `engine` and lets a waiting Acquire make the next one.
+  static void Destroy(CTeletext* engine);
+  static DWORD WINAPI EndThreadProc(void* engine);
 
   // INotificationHandler, on the notification thread.
   void HandleEvent(ttx::EngineEvent event, uint32_t wParam, int32_t lParam) override;

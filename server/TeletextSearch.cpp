@@ -2,33 +2,29 @@
 #include "TeletextSearch.h"
 
 #include <new>
+#include <utility>
 
+#include "EngineThreadScope.h"
 #include "StationList.h"
 #include "Teletext.h"
 
 CTeletextSearch::CTeletextSearch(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase)
     : m_engine(engine), m_flags(flags), m_text(ToCodePage(phrase), flags),
-      m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  m_engine.AddRef();
-}
+      m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
+// The thread, when there was one, has dropped its reference: it touches
+// nothing of the object any more.
 CTeletextSearch::~CTeletextSearch() {
-  if (m_stop) SetEvent(m_stop);
-  if (m_hThread) {
-    if (GetCurrentThreadId() != m_threadId) WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-  }
   m_sink.Release();
   if (m_stop) CloseHandle(m_stop);
-  m_engine.Release();
 }
 
 void CTeletextSearch::Release() {
   if (--m_refs == 0) delete this;
 }
 
-HRESULT CTeletextSearch::Start(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase, IUnknown* unknown,
-                               CTeletextSearch** search) {
+HRESULT CTeletextSearch::Create(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase, IUnknown* unknown,
+                                CTeletextSearch** search) {
   *search = nullptr;
   if (!unknown) return E_POINTER;
   CTeletextSearch* created = nullptr;
@@ -43,11 +39,16 @@ HRESULT CTeletextSearch::Start(CTeletext& engine, const ttx::SearchFlags& flags,
     return hr;
   }
   *search = created;
-  if (!created->m_stop) return E_UNEXPECTED;
-  created->AddRef();  // the thread's reference
-  created->m_hThread = CreateThread(nullptr, 0, ThreadProc, created, 0, &created->m_threadId);
-  if (!created->m_hThread) {
-    created->Release();
+  return S_OK;
+}
+
+HRESULT CTeletextSearch::StartThread(HANDLE* thread) {
+  *thread = nullptr;
+  if (!m_stop) return E_UNEXPECTED;
+  AddRef();  // the thread's reference
+  *thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
+  if (!*thread) {
+    Release();
     return E_UNEXPECTED;
   }
   return S_OK;
@@ -63,6 +64,7 @@ DWORD WINAPI CTeletextSearch::ThreadProc(void* self) {
 }
 
 void CTeletextSearch::Run() {
+  CEngineThreadScope searchThread;  // the sink MAY let go of the last server object
   if (!m_flags.reportProgress) m_sink->ProgressInfoUnavailable();
   const short channel = m_engine.Engine().CurrentStation();
   m_progressTotal = m_engine.Stations().Count() << 11;
@@ -80,33 +82,39 @@ void CTeletextSearch::Hit(int16_t channel, uint8_t magazine, uint8_t page, uint8
 
 // ---- Registry ---------------------------------------------------------------------
 
-CSearchRegistry::~CSearchRegistry() {
-  for (auto& [cookie, search] : m_searches) {
-    search->Stop();
-    search->Release();
-  }
-}
-
 HRESULT CSearchRegistry::Start(CTeletext& engine, BSTR phrase, const ttx::SearchFlags& flags, DWORD* cookie,
                                IUnknown* unknown) {
   if (!cookie) return E_POINTER;
   *cookie = kNoConnection;
-  std::lock_guard<std::mutex> guard(m_lock);
-  const DWORD next = NextFreeCookie(m_searches, m_next);
-  try {
-    m_searches.emplace(next, nullptr);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
   CTeletextSearch* search = nullptr;
-  const HRESULT hr = CTeletextSearch::Start(engine, flags, phrase, unknown, &search);
-  if (!search) {
-    m_searches.erase(next);
-    return hr;
+  HRESULT hr = CTeletextSearch::Create(engine, flags, phrase, unknown, &search);
+  if (FAILED(hr)) return hr;
+
+  // The cookie is taken before the thread starts, so that a search that
+  // runs is always in the table for the engine's end to wait for.
+  DWORD taken = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ForgetEndedSearches();
+    taken = NextFreeCookie(m_entries, m_next);
+    try {
+      m_entries.emplace(taken, Entry{});
+    } catch (const std::bad_alloc&) {
+      search->Release();
+      return E_OUTOFMEMORY;
+    }
+    m_next = taken + 1;
   }
-  m_searches[next] = search;
-  m_next = next + 1;
-  *cookie = next;
+  HANDLE thread = nullptr;
+  hr = search->StartThread(&thread);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    Entry& entry = m_entries.find(taken)->second;  // End leaves an entry without a search alone
+    entry.search = search;
+    entry.thread = thread;
+  }
+  // Also when the thread could not start: EndTeletextSearch frees the search.
+  *cookie = taken;
   return hr;
 }
 
@@ -114,11 +122,42 @@ void CSearchRegistry::End(DWORD cookie) {
   CTeletextSearch* search = nullptr;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    const auto found = m_searches.find(cookie);
-    if (found == m_searches.end()) return;
-    search = found->second;
-    m_searches.erase(found);
+    const auto found = m_entries.find(cookie);
+    if (found == m_entries.end() || !found->second.search) return;
+    search = std::exchange(found->second.search, nullptr);
+    if (!found->second.thread) m_entries.erase(found);
   }
   search->Stop();
-  search->Release();  // outside the lock: MAY wait for the thread
+  search->Release();  // the thread, while it runs, holds its own reference
+}
+
+void CSearchRegistry::EndAll() {
+  std::map<DWORD, Entry> entries;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    entries.swap(m_entries);
+  }
+  for (auto& [cookie, entry] : entries) {
+    if (entry.search) entry.search->Stop();
+  }
+  for (auto& [cookie, entry] : entries) {
+    if (!entry.thread) continue;
+    WaitForSingleObject(entry.thread, INFINITE);
+    CloseHandle(entry.thread);
+  }
+  for (auto& [cookie, entry] : entries) {
+    if (entry.search) entry.search->Release();
+  }
+}
+
+void CSearchRegistry::ForgetEndedSearches() {
+  for (auto it = m_entries.begin(); it != m_entries.end();) {
+    const Entry& entry = it->second;
+    if (entry.search || !entry.thread || WaitForSingleObject(entry.thread, 0) != WAIT_OBJECT_0) {
+      ++it;
+      continue;
+    }
+    CloseHandle(entry.thread);
+    it = m_entries.erase(it);
+  }
 }

@@ -3,10 +3,11 @@
 // cached page of the station being received through the retrieval calls and
 // reports progress, hits and the end.
 //
-// Lifetime: two references, the client's (given back by EndTeletextSearch)
-// and the thread's (dropped when it has called Finished).  The last one
-// destroys the object, which then stops and joins the thread unless it runs
-// on that thread itself.
+// Lifetime: two references, the client's (given back by EndTeletextSearch,
+// or by the engine's end) and the thread's (dropped when it has called
+// Finished).  A search holds no reference on the engine: the engine's end
+// stops every search and waits for its thread (CSearchRegistry::EndAll), so
+// a search that its client never ended does not keep the engine alive.
 #pragma once
 
 #include <windows.h>
@@ -24,11 +25,18 @@ class CTeletext;
 
 class CTeletextSearch final : private ttx::ISearchListener {
  public:
-  // Starts a search; the object comes back with the client's reference.
-  // E_UNEXPECTED (object still returned, for EndTeletextSearch to free) when
-  // the thread cannot start.
-  static HRESULT Start(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase, IUnknown* unknown,
-                       CTeletextSearch** search);
+  // A search for `phrase`, reporting to the ISearchAdvise of `unknown`, not
+  // yet running; it comes back with the client's reference.  The
+  // QueryInterface failure when `unknown` has no ISearchAdvise.  The
+  // QueryInterface MAY be a call into the client's process: callers MUST NOT
+  // hold a lock that other clients need.
+  static HRESULT Create(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase, IUnknown* unknown,
+                        CTeletextSearch** search);
+
+  // Starts the search thread, which takes a reference of its own; the
+  // thread's handle for the caller to wait on and close.  E_UNEXPECTED, the
+  // handle null, when it cannot start.
+  HRESULT StartThread(HANDLE* thread);
 
   void AddRef() { ++m_refs; }
   void Release();
@@ -48,26 +56,44 @@ class CTeletextSearch final : private ttx::ISearchListener {
   bool Stopping() override { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
 
   std::atomic<ULONG> m_refs{1};
-  CTeletext& m_engine;  // one counted reference
+  CTeletext& m_engine;  // outlives the search thread (see above)
   ttx::SearchFlags m_flags;
   ttx::CSearchText m_text;
   ComPtr<ISearchAdvise> m_sink;
   int m_progressTotal = 0;
   HANDLE m_stop;
-  HANDLE m_hThread = nullptr;
-  DWORD m_threadId = 0;
 };
 
-// The searches a client may still end, by cookie.  Cookies are opaque
-// numbers; one that names no live search (stale, foreign, -1, 0) is ignored.
+// The engine's searches: those a client may still end, by cookie, and the
+// threads of every search started, ended or not, until they are known to
+// have ended.  Cookies are opaque numbers; one that names no search the
+// client may still end (stale, foreign, -1, 0) is ignored.  The lock guards
+// the table only: a client's QueryInterface and the start of a thread run
+// without it, so that no client waits for another.
 class CSearchRegistry {
  public:
-  ~CSearchRegistry();
+  CSearchRegistry() = default;
+  CSearchRegistry(const CSearchRegistry&) = delete;
+  CSearchRegistry& operator=(const CSearchRegistry&) = delete;
+
   HRESULT Start(CTeletext& engine, BSTR phrase, const ttx::SearchFlags& flags, DWORD* cookie, IUnknown* unknown);
   void End(DWORD cookie);
+  // The engine's end: stops every search, waits for every search thread and
+  // drops the references that clients never gave back.  The owner MUST call
+  // it before anything a search reads goes, and never on a search thread;
+  // no Start may run meanwhile.
+  void EndAll();
 
  private:
+  struct Entry {
+    CTeletextSearch* search = nullptr;  // the client's reference; null once ended (or while starting)
+    HANDLE thread = nullptr;            // the search thread; null while starting or when it could not start
+  };
+  // Forgets the entries of searches ended by their clients whose threads
+  // have ended.  m_lock held.
+  void ForgetEndedSearches();
+
   std::mutex m_lock;
-  std::map<DWORD, CTeletextSearch*> m_searches;  // each holds the client's reference
+  std::map<DWORD, Entry> m_entries;
   DWORD m_next = 1;
 };

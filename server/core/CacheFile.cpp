@@ -358,10 +358,9 @@ std::optional<std::string> CacheFileName(std::string_view stationName) {
     if (byte < 0x20 || byte == 0x7F) return std::nullopt;
     if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) return std::nullopt;
   }
-  // Windows strips trailing dots and spaces from a path component, so such a
-  // name would not name itself wherever it is used as one ("." and ".." are
-  // directories); refusing them keeps the name usable on its own.
-  if (stationName.back() == '.' || stationName.back() == ' ') return std::nullopt;
+  // Trailing dots and spaces need no care: the file name always ends in the
+  // extension, so Windows strips nothing from it, and "." or ".." become the
+  // plain names "..ttc" and "...ttc" inside the folder.
   if (IsDeviceName(stationName)) return std::nullopt;
   if (stationName.size() + sizeof kCacheFileExtension - 1 > kMaxFileNameLength) return std::nullopt;
   return std::string(stationName) + kCacheFileExtension;

@@ -99,12 +99,15 @@ std::unique_ptr<CChannelCache> ReadCacheFile(IByteSource& source, CacheFileFault
 
 // The file name of a station's cache file inside the cache directory,
 // "<name>.ttc", when `stationName` (8-bit characters of the system code page)
-// is safe as a single file name component there; none when it is empty,
-// "." or "..", ends in a dot or a space, contains \ / : * ? " < > | or a
-// control character (0x00-0x1F, 0x7F), is a Windows device name (CON, PRN,
+// is safe as a single file name component there; none when it is empty
+// (a station without a name has no file of its own), contains
+// \ / : * ? " < > | or a control character (0x00-0x1F, 0x7F), is a Windows device name (CON, PRN,
 // AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, and COM and LPT with the
 // superscript digits 1-3 of code page 1252; in any case, also followed by
 // spaces or an extension), or makes a file name longer than 255 characters.
+// Names ending in dots or spaces are kept as they are ("BBC1   " from a tuner
+// that pads its names gives "BBC1   .ttc"): followed by the extension they
+// stay in the folder and name one file.
 std::optional<std::string> CacheFileName(std::string_view stationName);
 
 }  // namespace ttx

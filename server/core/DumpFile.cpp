@@ -47,6 +47,13 @@ bool ReadFully(IByteSource& source, uint8_t* data, size_t size, size_t* got) {
   return true;
 }
 
+bool StartsWithDumpHeader(IByteSource& source) {
+  uint8_t head[kDumpHeaderSize] = {};
+  size_t got = 0;
+  return ReadFully(source, head, sizeof head, &got) && got == sizeof head &&
+         std::memcmp(head, kDumpFileHeader, sizeof head) == 0;
+}
+
 bool CStdioByteSource::Read(uint8_t* data, size_t size, size_t* got) {
   *got = std::fread(data, 1, size, m_file);
   return *got == size || std::ferror(m_file) == 0;

@@ -66,6 +66,11 @@ class IByteSource {
 // counts the bytes that arrived before it).
 bool ReadFully(IByteSource& source, uint8_t* data, size_t size, size_t* got);
 
+// Whether the next bytes of `source` are the dump file header: how a dump
+// is told from other recordings, whatever its name.  Reads them and leaves
+// the source after them; false also when they cannot be read.
+bool StartsWithDumpHeader(IByteSource& source);
+
 // Where the writer puts its bytes.
 class IByteSink {
  public:

@@ -32,6 +32,7 @@ class SinkList {
   }
 
   bool Empty() const { return m_sinks.empty(); }
+  bool Contains(SinkRef sink) const { return std::find(m_sinks.begin(), m_sinks.end(), sink) != m_sinks.end(); }
 
   // Appends every entry, in list order, to `out`.  MAY throw std::bad_alloc.
   void CopyTo(std::vector<SinkRef>& out) const {

@@ -36,6 +36,13 @@ void TeletextEngine::SetFrameRecorder(IFrameRecorder* recorder) {
 
 void TeletextEngine::SetCurrentStation(int16_t station) {
   std::lock_guard assembly(m_assemblyLock);
+  if (station != m_currentStation) m_assembler.Reset();
+  m_currentStation = station;
+}
+
+void TeletextEngine::ChangeStation(int16_t station) {
+  std::lock_guard assembly(m_assemblyLock);
+  m_assembler.Reset();
   m_currentStation = station;
 }
 
@@ -237,6 +244,21 @@ void TeletextEngine::CopySubPageSinks(int16_t channel, uint8_t magazine, uint8_t
   const CPageCache* cached = FindPage(channel, magazine, page);
   const CSubPageCache* existing = cached ? cached->SubPage(subPage) : nullptr;
   if (existing) existing->Sinks().CopyTo(out);
+}
+
+bool TeletextEngine::HasPageSink(int16_t channel, uint8_t magazine, uint8_t page,
+                                 SinkRef sink) const {
+  std::lock_guard cache(m_cacheLock);
+  const CPageCache* cached = FindPage(channel, magazine, page);
+  return cached && cached->Sinks().Contains(sink);
+}
+
+bool TeletextEngine::HasSubPageSink(int16_t channel, uint8_t magazine, uint8_t page,
+                                    uint8_t subPage, SinkRef sink) const {
+  std::lock_guard cache(m_cacheLock);
+  const CPageCache* cached = FindPage(channel, magazine, page);
+  const CSubPageCache* existing = cached ? cached->SubPage(subPage) : nullptr;
+  return existing && existing->Sinks().Contains(sink);
 }
 
 // ---- Cache files ----------------------------------------------------------------

@@ -9,7 +9,8 @@
 //   assembly lock  the assembler (page buffers, rolling header rows), the
 //                  current station and the frame recorder.  TeletextData
 //                  holds it for a whole frame; ResetAssembly, GetHeaderRow,
-//                  SetCurrentStation and ClearCache take it too.
+//                  SetCurrentStation, ChangeStation and ClearCache take it
+//                  too.
 //   cache lock     the channel array and the whole tree below it, and
 //                  "Ignore Update".  Held for one commit or service-data
 //                  store, one lookup and copy, or one sink-list change.
@@ -29,6 +30,9 @@
 //   - Running out of memory while the tree grows loses that page or packet
 //     (or fails that AddPageSink); the tree stays as it was.
 //   - GetHeaderRow refuses magazines 8 and above.
+//   - A new current station, however the tuner reports it, drops the pages
+//     under assembly together with the switch: a page begun on one channel
+//     is never filed under another.
 //   - A station reload caused by ST_CHANNEL_CHANGE is announced when the
 //     frame has been processed and the assembly lock released.
 #pragma once
@@ -95,8 +99,14 @@ class TeletextEngine final : private IAssemblyOutput {
 
   // ---- Stations ------------------------------------------------------------
   // The station whose cache receives completed pages; -1 until a tuner has
-  // reported one.  Setting it does not reset assembly (ResetAssembly does).
+  // reported one.  A different station drops every page under assembly in
+  // the same hold of the assembly lock, so that no frame files a page begun
+  // on the old channel under the new station.
   void SetCurrentStation(int16_t station);
+  // The tuner has switched to `station`: as SetCurrentStation, but the pages
+  // under assembly are dropped even when it is the current station already
+  // (the tuner may have retuned it).
+  void ChangeStation(int16_t station);
   int16_t CurrentStation() const;
   // Posts AsyncChannelChange for the notification thread to pass to the tuner.
   void RequestStation(int16_t station);
@@ -154,6 +164,11 @@ class TeletextEngine final : private IAssemblyOutput {
                      std::vector<SinkRef>& out) const;
   void CopySubPageSinks(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage,
                         std::vector<SinkRef>& out) const;
+  // Whether `sink` is still in the page's (or subpage's) sink list: a walk
+  // over a copy asks after a registration has ended meanwhile.
+  bool HasPageSink(int16_t channel, uint8_t magazine, uint8_t page, SinkRef sink) const;
+  bool HasSubPageSink(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage,
+                      SinkRef sink) const;
 
   // ---- Cache files (SaveCache; CacheFile.h) ----------------------------------
   // Writes the cache of `channel` as a cache file, holding the cache lock for

@@ -9,10 +9,6 @@
 
 namespace ttxtest {
 
-// Text that is ASCII (paths of test files, names) as the wide text Windows
-// calls take.
-inline std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
 // Full path of a file below the shared data folder, or "" when it is absent.
 std::string SharedDataFile(const std::string& relative);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -20,12 +21,13 @@
 #include "QorTvCtlDouble.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
+#include "TextConversion.h"
 #include "VbiCaptureSettings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using ttxtest::Widen;
+using ttx::Widen;
 using ttxtest::WaitFor;
 
 
@@ -206,23 +208,38 @@ TEST_F(CaptureAcquisitionTest, NamedDeviceFeedsTheCacheThroughTheGraph) {
 // one carries teletext here, the other streams black lines.
 TEST_F(CaptureAcquisitionTest, NoVideoDeviceTakesTheFirstDeviceListed) {
   const std::wstring first = FirstCaptureDevice();
-  ASSERT_TRUE(first == kVbiCaptureDefaultDevice || first == kSecondDevice) << std::string(first.begin(), first.end());
+  ASSERT_TRUE(first == kVbiCaptureDefaultDevice || first == kSecondDevice) << ttx::Narrow(first);
   ttxtest::SetCaptureSource(first, ttxtest::GeneratedDumpFile("acquisition-first-device.dump", 10, 60));
   ExpectPage100FromStation(L"EXTERNAL");
 }
 
-TEST_F(CaptureAcquisitionTest, UnknownDeviceNameFailsWithNotFoundInTheLog) {
-  ttxtest::SetSettingString(L"Video Device", L"Velmor Test VBI Capture 3");
-  const size_t logStart = ttxtest::QorLogSize();
-  CTeletextSurrogate surrogate(L"");
-  EXPECT_EQ(surrogate.Run(), VFW_E_NOT_FOUND);
-  const std::string log = ttxtest::QorLogText(logStart);
-  EXPECT_NE(log.find("error 0x80040216 "), std::string::npos) << log;
-  EXPECT_NE(log.find("- VFW_E_NOT_FOUND"), std::string::npos) << log;
-  EXPECT_NE(log.find("- GetHardwareFilter( (REFCLSID)CLSID_VideoInputDeviceCategory, &m_pBaseAnalogVideoDecoder, "
-                     "bszVideoDevice )"),
-            std::string::npos)
-      << log;
+// The device is found by its exact friendly name: a name no device has, or
+// one that differs from a present device's only in letter case, finds none.
+TEST_F(CaptureAcquisitionTest, DeviceNameMatchingNoneExactlyFailsWithNotFoundInTheLog) {
+  const std::vector<std::wstring> listed = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), kSecondDevice), listed.end()) << "the test device is not listed";
+  struct NameCase {
+    const char* description;
+    const wchar_t* videoDevice;
+  } cases[] = {
+      {"unknown name", L"Velmor Test VBI Capture 3"},
+      {"present name in upper case", L"VELMOR TEST VBI CAPTURE 2"},
+      {"present name in lower case", L"velmor test vbi capture 2"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    ttxtest::SetSettingString(L"Video Device", c.videoDevice);
+    const size_t logStart = ttxtest::QorLogSize();
+    CTeletextSurrogate surrogate(L"");
+    EXPECT_EQ(surrogate.Run(), VFW_E_NOT_FOUND);
+    const std::string log = ttxtest::QorLogText(logStart);
+    EXPECT_NE(log.find("error 0x80040216 "), std::string::npos) << log;
+    EXPECT_NE(log.find("- VFW_E_NOT_FOUND"), std::string::npos) << log;
+    EXPECT_NE(log.find("- GetHardwareFilter( (REFCLSID)CLSID_VideoInputDeviceCategory, &m_pBaseAnalogVideoDecoder, "
+                       "bszVideoDevice )"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

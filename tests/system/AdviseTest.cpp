@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ class CallLog {
 
 // A sink for every advise interface, recording its calls; QueryStationChange
 // answers `m_answer`, every other call `m_result`.  Its reference count is
-// real so tests can check it.
+// real so tests can check it.  `reaction`, when set, runs inside every call
+// once it is logged, on the calling thread: what a sink does that calls back
+// into the server.
 class CTestSink final : public IPageAdvise,
                         public IHeaderAdvise,
                         public IStationAdvise,
@@ -95,9 +98,12 @@ class CTestSink final : public IPageAdvise,
   ULONG Refs() const { return m_refs; }
   std::vector<std::string> Calls() const { return m_log.Calls(); }
 
+  std::function<void()> reaction;
+
  private:
   HRESULT Log(const std::string& call) {
     m_log.Add(call);
+    if (reaction) reaction();
     return m_result;
   }
   std::atomic<ULONG> m_refs{1};
@@ -337,17 +343,7 @@ TEST_F(AdviseTest, StationsComeFromTheTuner) {
   EXPECT_EQ(count, 4);
   EXPECT_EQ(m_server->GetStation(&station), S_OK);
   EXPECT_EQ(station, 2);
-  struct NameCase {
-    short station;
-    const wchar_t* name;
-  } names[] = {{-1, L"ONE"}, {0, L"ONE"}, {3, L"FOUR"}, {4, L""}, {-2, L""}};
-  for (const NameCase& n : names) {
-    BSTR name = nullptr;
-    ASSERT_EQ(m_server->GetStationName(n.station, &name), S_OK);
-    ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(name, n.name) << "station " << n.station;
-    SysFreeString(name);
-  }
+  ttxtest::ExpectStationNames(m_server, {{-1, L"ONE"}, {0, L"ONE"}, {3, L"FOUR"}, {4, L""}, {-2, L""}});
 
   tuner.names.push_back(L"FIVE");
   EXPECT_EQ(tuner.tunerNotify->StationListChanged(), S_FALSE);
@@ -422,6 +418,219 @@ TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
   EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x30, &subPage, &page, -1), S_OK) << "station 0 keeps its pages";
   EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x31, &subPage, &page, -1), S_FALSE);
   m_server->UnAdviseStation(&cookie);
+}
+
+// A sink that calls back into the server from inside its callback, on the
+// thread that calls it.  Each case names one sink list and how the server is
+// made to call every sink of it once.
+enum class SinkList { Page, Header, ServiceData, Special, StationReload, StationChanged, QueryStationChange };
+
+struct SinkListCase {
+  const char* name;
+  SinkList list;
+};
+void PrintTo(const SinkListCase& c, std::ostream* os) { *os << c.name; }
+
+class SinkListTest : public AdviseTest, public testing::WithParamInterface<SinkListCase> {
+ protected:
+  void SetUp() override {
+    AdviseTest::SetUp();
+    // The tuner's calls reach the station sinks.
+    ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  }
+
+  HRESULT Advise(DWORD* cookie, CTestSink& sink) {
+    switch (GetParam().list) {
+      case SinkList::Page: return m_server->AdvisePage(0, 1, 0x20, 0, cookie, sink.Unknown());
+      case SinkList::Header: return m_server->AdviseHeader(0, 1, cookie, sink.Unknown());
+      case SinkList::ServiceData: return m_server->AdviseServiceData(-1, 1, 30, 5, cookie, sink.Unknown());
+      case SinkList::Special: return m_server->AdviseSpecial(0, AS_NEWSFLASH, cookie, sink.Unknown());
+      default: return m_server->AdviseStation(cookie, sink.Unknown());
+    }
+  }
+
+  HRESULT UnAdvise(DWORD* cookie) {
+    switch (GetParam().list) {
+      case SinkList::Page: return m_server->UnAdvisePage(cookie);
+      case SinkList::Header: return m_server->UnAdviseHeader(cookie);
+      case SinkList::ServiceData: return m_server->UnAdviseServiceData(cookie);
+      case SinkList::Special: return m_server->UnAdviseSpecial(cookie);
+      default: return m_server->UnAdviseStation(cookie);
+    }
+  }
+
+  // Makes the server call every sink of the list, and returns when it has.
+  void CallEverySink() {
+    BOOL allow = TRUE;
+    switch (GetParam().list) {
+      case SinkList::Page: TransmitPage(1, 0x20, 0x0001); return Drain();
+      case SinkList::Header: Deliver({ttxtest::TimeFiller(1)}); return Drain();
+      case SinkList::ServiceData: Deliver({ttxtest::ServicePacket(1, 30, 5)}); return Drain();
+      case SinkList::Special: TransmitPage(1, 0x50, 0x0003, /*c5=*/true); return Drain();
+      case SinkList::StationReload:
+        TransmitPage(1, 0x20, 0x0001);  // a cache to clear
+        EXPECT_EQ(m_server->ClearCache(0), S_OK);
+        return;
+      case SinkList::StationChanged: EXPECT_EQ(m_tuner.tunerNotify->StationChanged(0, 0), S_OK); return;
+      case SinkList::QueryStationChange:
+        EXPECT_EQ(m_tuner.tunerNotify->QueryStationChange(0, 1, &allow), S_OK);
+        return;
+    }
+  }
+};
+
+// The first sink unadvises itself and the second from its first callback:
+// the walk goes on to the third, the two are never called again and their
+// references are released.
+TEST_P(SinkListTest, SinkMayUnAdviseItselfAndOthersFromItsCallback) {
+  CTestSink first, second, third;
+  DWORD c1 = kNone, c2 = kNone, c3 = kNone;
+  ASSERT_EQ(Advise(&c1, first), S_OK);
+  ASSERT_EQ(Advise(&c2, second), S_OK);
+  ASSERT_EQ(Advise(&c3, third), S_OK);
+  HRESULT unadvisedFirst = E_FAIL, unadvisedSecond = E_FAIL;
+  first.reaction = [&] {
+    unadvisedFirst = UnAdvise(&c1);
+    unadvisedSecond = UnAdvise(&c2);
+  };
+
+  CallEverySink();
+  EXPECT_EQ(unadvisedFirst, S_OK);
+  EXPECT_EQ(unadvisedSecond, S_OK);
+  EXPECT_EQ(c1, kNone);
+  EXPECT_EQ(c2, kNone);
+  EXPECT_EQ(first.Calls().size(), 1u);
+  EXPECT_TRUE(second.Calls().empty()) << "unadvised before its turn in the walk";
+  const size_t thirdCalls = third.Calls().size();
+  EXPECT_GT(thirdCalls, 0u) << "the walk goes on after the removals";
+  EXPECT_EQ(first.Refs(), 1u);
+  EXPECT_EQ(second.Refs(), 1u);
+
+  CallEverySink();
+  EXPECT_EQ(first.Calls().size(), 1u);
+  EXPECT_TRUE(second.Calls().empty());
+  EXPECT_GT(third.Calls().size(), thirdCalls);
+  EXPECT_EQ(UnAdvise(&c3), S_OK);
+  EXPECT_EQ(third.Refs(), 1u);
+}
+
+// A registration dropped because its sink answered "not connected" keeps its
+// cookie for its owner: a newcomer gets another one, and the owner's later
+// UnAdvise ends its own registration, not the newcomer's.
+TEST_P(SinkListTest, StaleCookieOfADroppedSinkRemovesNoOtherRegistration) {
+  CTestSink dropped(CO_E_OBJNOTCONNECTED, CO_E_OBJNOTCONNECTED), newcomer, later;
+  DWORD droppedCookie = kNone, newcomerCookie = kNone, laterCookie = kNone;
+  ASSERT_EQ(Advise(&droppedCookie, dropped), S_OK);
+  CallEverySink();
+  ASSERT_EQ(dropped.Calls().size(), 1u);
+  EXPECT_EQ(dropped.Refs(), 1u) << "the registration let go of its sink";
+
+  ASSERT_EQ(Advise(&newcomerCookie, newcomer), S_OK);
+  EXPECT_NE(newcomerCookie, droppedCookie);
+  const DWORD stale = droppedCookie;
+  EXPECT_EQ(UnAdvise(&droppedCookie), S_OK);
+  CallEverySink();
+  EXPECT_FALSE(newcomer.Calls().empty()) << "the newcomer is still registered";
+  EXPECT_EQ(dropped.Calls().size(), 1u);
+
+  ASSERT_EQ(Advise(&laterCookie, later), S_OK);
+  // Page cookies are opaque numbers that are not reused; the others are list
+  // indexes, held for the owner until it lets go.
+  if (GetParam().list != SinkList::Page) {
+    EXPECT_EQ(droppedCookie, kNone) << "the owner's UnAdvise ended its registration";
+    EXPECT_EQ(laterCookie, stale) << "the index is free once its owner let go";
+  }
+  EXPECT_EQ(UnAdvise(&newcomerCookie), S_OK);
+  EXPECT_EQ(UnAdvise(&laterCookie), S_OK);
+  EXPECT_EQ(newcomer.Refs(), 1u);
+  EXPECT_EQ(later.Refs(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SinkListTest,
+                         testing::Values(SinkListCase{"Page", SinkList::Page},
+                                         SinkListCase{"Header", SinkList::Header},
+                                         SinkListCase{"ServiceData", SinkList::ServiceData},
+                                         SinkListCase{"Special", SinkList::Special},
+                                         SinkListCase{"StationReload", SinkList::StationReload},
+                                         SinkListCase{"StationChanged", SinkList::StationChanged},
+                                         SinkListCase{"QueryStationChange", SinkList::QueryStationChange}),
+                         ttxtest::CaseName());
+
+TEST_F(AdviseTest, PageSinkMayAdviseFromItsCallback) {
+  CTestSink first, added;
+  DWORD c1 = kNone, c2 = kNone;
+  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &c1, first.Unknown()), S_OK);
+  HRESULT advised = E_FAIL;
+  first.reaction = [&] {
+    if (c2 == kNone) advised = m_server->AdvisePage(0, 1, 0x21, 0, &c2, added.Unknown());
+  };
+  TransmitPage(1, 0x20, 0x0001);
+  Drain();
+  EXPECT_EQ(advised, S_OK);
+  TransmitPage(1, 0x21, 0x0001);
+  Drain();
+  EXPECT_EQ(added.Calls(), (Calls{"NumSubPagesChanged", "PageChanged 0"}));
+  EXPECT_EQ(m_server->UnAdvisePage(&c1), S_OK);
+  EXPECT_EQ(m_server->UnAdvisePage(&c2), S_OK);
+  EXPECT_EQ(added.Refs(), 1u);
+}
+
+// Clearing another station's cache from StationReload announces a reload
+// again, to the same sinks, while the first announcement is still running.
+TEST_F(AdviseTest, StationSinkMayClearACacheFromStationReload) {
+  CTestSink sink;
+  DWORD cookie = kNone;
+  TransmitPage(1, 0x20, 0x0001);
+  m_engine->Engine().SetCurrentStation(2);
+  TransmitPage(1, 0x20, 0x0001);
+  m_engine->Engine().SetCurrentStation(0);
+  ASSERT_EQ(m_server->AdviseStation(&cookie, sink.Unknown()), S_OK);
+  HRESULT cleared = E_FAIL;
+  sink.reaction = [&] {
+    if (cleared == E_FAIL) cleared = m_server->ClearCache(2);
+  };
+
+  ASSERT_EQ(m_server->ClearCache(0), S_OK);
+  EXPECT_EQ(cleared, S_OK);
+  EXPECT_EQ(sink.Calls(), (Calls{"StationReload", "StationReload"}));
+  TELETEXT_PAGE page;
+  BYTE subPage = 0;
+  EXPECT_EQ(m_server->GetTeletextPage(2, 1, 0x20, &subPage, &page, -1), S_FALSE) << "station 2 was cleared";
+  EXPECT_EQ(m_server->UnAdviseStation(&cookie), S_OK);
+  EXPECT_EQ(sink.Refs(), 1u);
+}
+
+// Whichever way the tuner reports a new station, a page begun before it is
+// not filed under the new station when the next header ends it.
+TEST_F(AdviseTest, TunerReportedStationDropsThePageBegunBefore) {
+  struct Case {
+    const char* name;
+    std::function<void(ttxtest::CTestSourceTuner&)> report;
+  } cases[] = {
+      {"StationChanged", [](ttxtest::CTestSourceTuner& t) { t.tunerNotify->StationChanged(0, 3); }},
+      {"StationListChanged",
+       [](ttxtest::CTestSourceTuner& t) {
+         t.current = 3;
+         t.tunerNotify->StationListChanged();
+       }},
+  };
+  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_tuner.tunerNotify->StationChanged(0, 0);
+    HeaderFields header;
+    header.magazine = 1, header.page = 0x40;
+    Deliver(ttxtest::PagePackets(header, {{1, "BEGUN ON ZERO"}}));
+    c.report(m_tuner);
+    short station = -9;
+    m_server->GetStation(&station);
+    EXPECT_EQ(station, 3);
+    Deliver({ttxtest::TimeFiller(1)});
+    TELETEXT_PAGE page;
+    BYTE subPage = 0;
+    EXPECT_EQ(m_server->GetTeletextPage(3, 1, 0x40, &subPage, &page, -1), S_FALSE);
+    EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x40, &subPage, &page, -1), S_FALSE);
+  }
 }
 
 TEST_F(AdviseTest, StartCacheRefusesObjectsWithoutTheInterfaces) {

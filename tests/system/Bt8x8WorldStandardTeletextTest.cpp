@@ -19,6 +19,7 @@
 #include "ComModule.h"
 #include "ComPtr.h"
 #include "HostProcess.h"
+#include "HResultAssertions.h"
 #include "OuterObject.h"
 #include "RecordingNotify.h"
 #include "SourceTestSupport.h"
@@ -29,7 +30,6 @@ using namespace ttx::bt8x8;
 using Call = CRecordingNotify::Call;
 using Command = CBt8x8DriverDouble::Command;
 using Packet = CBt8x8DriverDouble::Packet;
-using ttxtest::HrText;
 
 constexpr char kLogPath[] = "c:\\Bt8x8SourceTest.log";
 constexpr DWORD kPatience = 10000;  // ms: generous on a loaded machine; never reached when all is well
@@ -89,13 +89,13 @@ class CBackgroundCall {
 class Bt8x8SourceTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     m_notify.Attach(new CRecordingNotify());
   }
 
   void TearDown() override {
     if (m_source) {
-      EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+      EXPECT_HR(m_source->Unadvise(), S_OK);
       EXPECT_EQ(m_source.Detach()->Release(), 0u);
     }
     EXPECT_EQ(m_driver.OpenHandles(), 0) << "the source did not close its driver";
@@ -105,7 +105,7 @@ class Bt8x8SourceTest : public testing::Test {
     CoUninitialize();
   }
 
-  void CreateSource() { ASSERT_EQ(HrText(NewSource(m_driver, m_source)), HrText(S_OK)); }
+  void CreateSource() { ASSERT_HR(NewSource(m_driver, m_source), S_OK); }
 
   ttxtest::CScopedTestLog m_log{kLogPath};
   CBt8x8DriverDouble m_driver{true, true};
@@ -132,20 +132,20 @@ TEST_F(Bt8x8SourceTest, OpensTheFirstDriverInstalledAndFailsAdviseWithoutOne) {
     SCOPED_TRACE(c.what);
     CBt8x8DriverDouble driver(c.bt848, c.btVbi);
     ComPtr<IWorldStandardTeletext> source;
-    ASSERT_EQ(HrText(NewSource(driver, source)), HrText(S_OK)) << "construction succeeds also without a driver";
+    ASSERT_HR(NewSource(driver, source), S_OK) << "construction succeeds also without a driver";
     EXPECT_EQ(driver.OpenedNames(), c.tried);
     EXPECT_EQ(driver.OpenHandles(), c.used ? 1 : 0);
     ComPtr<CRecordingNotify> notify;
     notify.Attach(new CRecordingNotify());
 
     if (c.used) {
-      ASSERT_EQ(HrText(source->Advise(notify.Get())), HrText(S_OK));
+      ASSERT_HR(source->Advise(notify.Get()), S_OK);
       EXPECT_TRUE(notify->WaitForCalls(1, kPatience));
     } else {
-      EXPECT_EQ(HrText(source->Advise(notify.Get())), HrText(E_FAIL));
-      EXPECT_EQ(HrText(source->Advise(notify.Get())), HrText(VFW_E_ADVISE_ALREADY_SET)) << "held until Unadvise";
+      EXPECT_HR(source->Advise(notify.Get()), E_FAIL);
+      EXPECT_HR(source->Advise(notify.Get()), VFW_E_ADVISE_ALREADY_SET) << "held until Unadvise";
     }
-    EXPECT_EQ(HrText(source->Unadvise()), HrText(S_OK));
+    EXPECT_HR(source->Unadvise(), S_OK);
     const std::vector<Command> commands = driver.Commands();
     if (c.used) {
       ASSERT_GE(commands.size(), 5u);
@@ -165,12 +165,12 @@ TEST_F(Bt8x8SourceTest, OpensTheFirstDriverInstalledAndFailsAdviseWithoutOne) {
 TEST_F(Bt8x8SourceTest, ClassObjectWithoutADriverCountsAsModuleLockAndFailsAdvise) {
   const LONG locks = ttx::com::ModuleLockCount();
   ComPtr<IWorldStandardTeletext> source;
-  ASSERT_EQ(HrText(CBt8x8WorldStandardTeletext::CreateInstance(nullptr, IID_IWorldStandardTeletext,
-                                                               reinterpret_cast<void**>(source.Receive()))),
-            HrText(S_OK));
+  ASSERT_HR(CBt8x8WorldStandardTeletext::CreateInstance(nullptr, IID_IWorldStandardTeletext,
+                                                               reinterpret_cast<void**>(source.Receive())),
+            S_OK);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
-  EXPECT_EQ(HrText(source->Advise(m_notify.Get())), HrText(E_FAIL));
-  EXPECT_EQ(HrText(source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(source->Advise(m_notify.Get()), E_FAIL);
+  EXPECT_HR(source->Unadvise(), S_OK);
   EXPECT_EQ(source.Detach()->Release(), 0u);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks);
 }
@@ -194,19 +194,19 @@ TEST_F(Bt8x8SourceTest, OnlyAnOpenAnsweringThreeOrFailingEndsTheWorker) {
     CBt8x8DriverDouble driver(true, true);
     driver.SetOpenAnswer(c.result, c.callFails);
     ComPtr<IWorldStandardTeletext> source;
-    ASSERT_EQ(NewSource(driver, source), S_OK);
+    ASSERT_HR(NewSource(driver, source), S_OK);
     ComPtr<CRecordingNotify> notify;
     notify.Attach(new CRecordingNotify());
 
-    ASSERT_EQ(HrText(source->Advise(notify.Get())), HrText(c.advise));
+    ASSERT_HR(source->Advise(notify.Get()), c.advise);
     if (c.advise == S_OK) {
       EXPECT_TRUE(notify->WaitForCalls(1, kPatience));
     } else {
       EXPECT_EQ(Codes(driver.Commands()), std::vector<uint32_t>{kCmdOpen}) << "no capture without an open driver";
-      EXPECT_EQ(HrText(source->Advise(notify.Get())), HrText(VFW_E_ADVISE_ALREADY_SET)) << "held until Unadvise";
+      EXPECT_HR(source->Advise(notify.Get()), VFW_E_ADVISE_ALREADY_SET) << "held until Unadvise";
       EXPECT_EQ(notify->Count(), 0u);
     }
-    EXPECT_EQ(HrText(source->Unadvise()), HrText(S_OK));
+    EXPECT_HR(source->Unadvise(), S_OK);
     EXPECT_EQ(notify->Refs(), 1u);
     EXPECT_EQ(source.Detach()->Release(), 0u);
   }
@@ -219,7 +219,7 @@ TEST_F(Bt8x8SourceTest, SendsOpenStartReadsStopClose) {
   // Advise returns while the worker is held in start capture: the started
   // event comes before it.
   m_driver.HoldNext(kCmdStartCapture);
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_driver.WaitUntilHeld(kPatience));
   EXPECT_EQ(Codes(m_driver.Commands()), std::vector<uint32_t>{kCmdOpen});
   m_driver.ReleaseHeld();
@@ -227,7 +227,7 @@ TEST_F(Bt8x8SourceTest, SendsOpenStartReadsStopClose) {
 
   // Unadvise returns only once stop capture and close are done.
   m_driver.HoldNext(kCmdClose);
-  CBackgroundCall unadvise([this] { EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK)); });
+  CBackgroundCall unadvise([this] { EXPECT_HR(m_source->Unadvise(), S_OK); });
   ASSERT_TRUE(m_driver.WaitUntilHeld(kPatience));
   Sleep(200);
   EXPECT_FALSE(unadvise.Done()) << "Unadvise returned while the driver was still closing";
@@ -315,9 +315,9 @@ TEST_F(Bt8x8SourceTest, DeliversWhatEachReadAnswersAndNothingBeyond900) {
   };
   for (const Case& c : cases) m_driver.QueueRead(c.read);
   CreateSource();
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(std::size(cases) + 2, kPatience));
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
 
   const std::vector<Call> calls = m_notify->Calls();
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -340,25 +340,25 @@ TEST_F(Bt8x8SourceTest, DeliversWhatEachReadAnswersAndNothingBeyond900) {
 
 TEST_F(Bt8x8SourceTest, AdviseContract) {
   CreateSource();
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK)) << "never advised";
-  EXPECT_EQ(HrText(m_source->Advise(nullptr)), HrText(E_POINTER));
+  EXPECT_HR(m_source->Unadvise(), S_OK) << "never advised";
+  EXPECT_HR(m_source->Advise(nullptr), E_POINTER);
   EXPECT_TRUE(m_driver.Commands().empty());
 
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   EXPECT_EQ(m_notify->Refs(), 2u);
   ASSERT_TRUE(m_notify->WaitForCalls(2, kPatience));
   ComPtr<CRecordingNotify> second;
   second.Attach(new CRecordingNotify());
-  EXPECT_EQ(HrText(m_source->Advise(second.Get())), HrText(VFW_E_ADVISE_ALREADY_SET));
+  EXPECT_HR(m_source->Advise(second.Get()), VFW_E_ADVISE_ALREADY_SET);
   EXPECT_EQ(second->Refs(), 1u);
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_notify->Refs(), 1u);
   const size_t firstCalls = m_notify->Count();
 
   // A new worker: a new open, start, and deliveries to the new interface.
-  ASSERT_EQ(HrText(m_source->Advise(second.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(second.Get()), S_OK);
   ASSERT_TRUE(second->WaitForCalls(2, kPatience));
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   const std::vector<Command> commands = m_driver.Commands();
   EXPECT_EQ(CountOf(commands, kCmdOpen), 2u);
   EXPECT_EQ(CountOf(commands, kCmdStartCapture), 2u);
@@ -370,7 +370,7 @@ TEST_F(Bt8x8SourceTest, AdviseContract) {
 
 TEST_F(Bt8x8SourceTest, ReleasingAnAdvisedSourceStopsAndClosesFirst) {
   CreateSource();
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(1, kPatience));
   EXPECT_EQ(m_source.Detach()->Release(), 0u);
   const std::vector<uint32_t> codes = Codes(m_driver.Commands());
@@ -381,7 +381,7 @@ TEST_F(Bt8x8SourceTest, ReleasingAnAdvisedSourceStopsAndClosesFirst) {
 
 TEST_F(Bt8x8SourceTest, UnadviseDuringAReadWaitsForItsDelivery) {
   CreateSource();
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(1, kPatience));
   m_driver.HoldNext(kCmdReadPackets);
   CBt8x8DriverDouble::Read last;
@@ -389,7 +389,7 @@ TEST_F(Bt8x8SourceTest, UnadviseDuringAReadWaitsForItsDelivery) {
   m_driver.QueueRead(last);
   ASSERT_TRUE(m_driver.WaitUntilHeld(kPatience));
 
-  CBackgroundCall unadvise([this] { EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK)); });
+  CBackgroundCall unadvise([this] { EXPECT_HR(m_source->Unadvise(), S_OK); });
   Sleep(200);
   EXPECT_FALSE(unadvise.Done()) << "Unadvise returned while the worker was reading";
   m_driver.ReleaseHeld();
@@ -413,25 +413,25 @@ using ttxtest::COuter;
 TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   COuter outer;
   void* refused = reinterpret_cast<void*>(0x1234);
-  EXPECT_EQ(HrText(CBt8x8WorldStandardTeletext::CreateOverDriver(m_driver, &outer, IID_IWorldStandardTeletext,
-                                                                 &refused)),
-            HrText(E_NOINTERFACE));
+  EXPECT_HR(CBt8x8WorldStandardTeletext::CreateOverDriver(m_driver, &outer, IID_IWorldStandardTeletext,
+                                                                 &refused),
+            E_NOINTERFACE);
   EXPECT_EQ(refused, nullptr);
 
   const LONG locks = ttx::com::ModuleLockCount();
-  ASSERT_EQ(CBt8x8WorldStandardTeletext::CreateOverDriver(m_driver, &outer, IID_IUnknown,
+  ASSERT_HR(CBt8x8WorldStandardTeletext::CreateOverDriver(m_driver, &outer, IID_IUnknown,
                                                           reinterpret_cast<void**>(&outer.inner)),
             S_OK);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
   IWorldStandardTeletext* source = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(&source)), S_OK);
+  ASSERT_HR(outer.inner->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(&source)), S_OK);
   EXPECT_EQ(outer.refs.load(), 2u) << "the interface counts on the outer object";
   IUnknown* identity = nullptr;
-  ASSERT_EQ(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  ASSERT_HR(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
   identity->Release();
   void* other = reinterpret_cast<void*>(0x1234);
-  EXPECT_EQ(HrText(outer.inner->QueryInterface(IID_IWorldStandardTeletextNotify, &other)), HrText(E_NOINTERFACE));
+  EXPECT_HR(outer.inner->QueryInterface(IID_IWorldStandardTeletextNotify, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
   source->Release();
   EXPECT_EQ(outer.refs.load(), 1u);
@@ -442,11 +442,11 @@ TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
 TEST_F(Bt8x8SourceTest, StandAloneOneIdentity) {
   CreateSource();
   ComPtr<IUnknown> first, again;
-  ASSERT_EQ(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(first.Receive())), S_OK);
+  ASSERT_HR(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(first.Receive())), S_OK);
   ComPtr<IWorldStandardTeletext> source;
-  ASSERT_EQ(first->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(source.Receive())), S_OK);
+  ASSERT_HR(first->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(source.Receive())), S_OK);
   EXPECT_EQ(source.Get(), m_source.Get());
-  ASSERT_EQ(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.Receive())), S_OK);
+  ASSERT_HR(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(again.Receive())), S_OK);
   EXPECT_EQ(again.Get(), first.Get());
 }
 
@@ -517,7 +517,7 @@ class Bt8x8ApartmentTest : public Bt8x8SourceTest {
   }
   static void TearDownTestSuite() {
     if (s_registered) {
-      EXPECT_EQ(HrText(ttxtest::RegisterDll(ProxyStubPath(), false)), HrText(S_OK));
+      EXPECT_HR(ttxtest::RegisterDll(ProxyStubPath(), false), S_OK);
     }
     s_registered = false;
   }
@@ -528,7 +528,7 @@ class Bt8x8ApartmentTest : public Bt8x8SourceTest {
 };
 
 TEST_F(Bt8x8ApartmentTest, DeliversThroughAProxyOnlyToASingleThreadedApartment) {
-  ASSERT_EQ(HrText(s_registration), HrText(S_OK)) << "SourceProxyStub.dll could not be registered";
+  ASSERT_HR(s_registration, S_OK) << "SourceProxyStub.dll could not be registered";
   const struct {
     const char* what;
     Apartment apartment;
@@ -543,8 +543,8 @@ TEST_F(Bt8x8ApartmentTest, DeliversThroughAProxyOnlyToASingleThreadedApartment) 
     SCOPED_TRACE(c.what);
     const size_t before = m_driver.Commands().size();
     const ApartmentRun run = AdviseFrom(c.apartment, m_source.Get());
-    EXPECT_EQ(HrText(run.advise), HrText(S_OK));
-    EXPECT_EQ(HrText(run.unadvise), HrText(S_OK));
+    EXPECT_HR(run.advise, S_OK);
+    EXPECT_HR(run.unadvise, S_OK);
     EXPECT_TRUE(run.apartmentKept) << "Advise changed the caller's apartment";
     ASSERT_GE(run.calls.size(), 3u);
     const std::vector<Command> commands = m_driver.Commands();
@@ -562,12 +562,12 @@ TEST_F(Bt8x8ApartmentTest, DeliversThroughAProxyOnlyToASingleThreadedApartment) 
 // The worker ends at the open command before it takes the interface out of
 // its stream: Unadvise releases the stream and what its marshalled data holds.
 TEST_F(Bt8x8ApartmentTest, AStreamTheWorkerNeverTookIsReleasedByUnadvise) {
-  ASSERT_EQ(HrText(s_registration), HrText(S_OK)) << "SourceProxyStub.dll could not be registered";
+  ASSERT_HR(s_registration, S_OK) << "SourceProxyStub.dll could not be registered";
   m_driver.SetOpenAnswer(kResultFailed);
   CreateSource();
   const ApartmentRun run = AdviseFrom(Apartment::Single, m_source.Get());
-  EXPECT_EQ(HrText(run.advise), HrText(E_FAIL));
-  EXPECT_EQ(HrText(run.unadvise), HrText(S_OK));
+  EXPECT_HR(run.advise, E_FAIL);
+  EXPECT_HR(run.unadvise, S_OK);
   EXPECT_TRUE(run.calls.empty());
   EXPECT_EQ(run.refsAfter, 1u) << "the marshalled stream kept a reference";
   EXPECT_EQ(Codes(m_driver.Commands()), std::vector<uint32_t>{kCmdOpen});

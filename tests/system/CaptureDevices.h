@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "ComPtr.h"
+#include "HResultAssertions.h"
 #include "TestPaths.h"
+#include "TextConversion.h"
 #include "VbiCaptureSettings.h"
 
 namespace ttxtest {
@@ -38,7 +40,7 @@ inline std::wstring FriendlyName(IMoniker* moniker) {
 inline std::vector<ComPtr<IMoniker>> MonikersIn(REFCLSID category) {
   std::vector<ComPtr<IMoniker>> listed;
   ComPtr<ICreateDevEnum> devices;
-  EXPECT_EQ(devices.CreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  EXPECT_HR(devices.CreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER), S_OK);
   ComPtr<IEnumMoniker> monikers;
   if (!devices || devices->CreateClassEnumerator(category, monikers.Receive(), 0) != S_OK) return listed;
   ComPtr<IMoniker> moniker;
@@ -59,7 +61,7 @@ inline ComPtr<IBaseFilter> BindCaptureDevice(const std::wstring& device) {
   for (const ComPtr<IMoniker>& moniker : MonikersIn(CLSID_VideoInputDeviceCategory)) {
     if (FriendlyName(moniker.Get()) != device) continue;
     ComPtr<IBaseFilter> filter;
-    EXPECT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())),
+    EXPECT_HR(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())),
               S_OK);
     return filter;
   }
@@ -69,7 +71,7 @@ inline ComPtr<IBaseFilter> BindCaptureDevice(const std::wstring& device) {
 // Makes the test capture device named `device` play the file at `path`.
 inline void SetCaptureSource(const std::wstring& device, const std::string& path) {
   const std::wstring key = std::wstring(kVbiCaptureKey) + L"\\" + device;
-  const std::wstring value = Widen(path);
+  const std::wstring value = ttx::Widen(path);
   ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), kVbiCaptureSourceFileValue, REG_SZ, value.c_str(),
                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);

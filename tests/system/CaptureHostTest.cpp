@@ -18,13 +18,15 @@
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
+#include "HResultAssertions.h"
+#include "TextConversion.h"
 #include "VbiCaptureSettings.h"
 #include "lumiserver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using ttxtest::Widen;
+using ttx::Widen;
 using ttxtest::WaitFor;
 
 
@@ -61,7 +63,7 @@ std::map<int, PageRows> IndexPagesFromANewHost() {
   std::map<int, PageRows> pages;
   {
     ComPtr<ITeletextServer> server;
-    EXPECT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
+    EXPECT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
                                reinterpret_cast<void**>(server.Receive())),
               S_OK);
     if (!server) return pages;
@@ -78,9 +80,9 @@ std::map<int, PageRows> IndexPagesFromANewHost() {
 class CaptureHostTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiVbiPath(), true), S_OK);
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::LumiVbiPath(), true), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
     ASSERT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /RegServer"), 0);
   }
   static void TearDownTestSuite() {
@@ -91,7 +93,7 @@ class CaptureHostTest : public testing::Test {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVbiCaptureKey);
     ttxtest::ClearSettings();
   }
-  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+  void SetUp() override { ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
   void TearDown() override { CoUninitialize(); }
 };
 

@@ -17,11 +17,10 @@
 #include "BaseFilter.h"
 #include "BaseOutputPin.h"
 #include "ComPtr.h"
+#include "HResultAssertions.h"
 #include "SourceTestSupport.h"
 
 namespace {
-
-using ttxtest::HrText;
 
 constexpr long kMinBuffers = 3;
 constexpr long kMinBufferSize = 1000;
@@ -180,8 +179,8 @@ class CScriptedInputPin final : public IPin, public IMemInputPin {
 class DShowOutputPinTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(HrText(m_input.own.CreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER)), HrText(S_OK));
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(m_input.own.CreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER), S_OK);
   }
   void TearDown() override {
     m_filter->Stop();
@@ -200,9 +199,9 @@ class DShowOutputPinTest : public testing::Test {
   // Both pins unconnected.
   void ExpectNotConnected() {
     ComPtr<IPin> peer;
-    EXPECT_EQ(HrText(Pin().ConnectedTo(peer.Receive())), HrText(VFW_E_NOT_CONNECTED));
+    EXPECT_HR(Pin().ConnectedTo(peer.Receive()), VFW_E_NOT_CONNECTED);
     AM_MEDIA_TYPE type;
-    EXPECT_EQ(HrText(Pin().ConnectionMediaType(&type)), HrText(VFW_E_NOT_CONNECTED));
+    EXPECT_HR(Pin().ConnectionMediaType(&type), VFW_E_NOT_CONNECTED);
     EXPECT_EQ(Pin().Allocator(), nullptr);
     EXPECT_EQ(m_input.connector.Get(), nullptr);
   }
@@ -215,14 +214,14 @@ class DShowOutputPinTest : public testing::Test {
 
 TEST_F(DShowOutputPinTest, ConnectProposesThePinsTypesInOrderUntilOneIsTaken) {
   m_input.acceptedSubtype = &MEDIASUBTYPE_RGB24;
-  ASSERT_EQ(HrText(Connect()), HrText(S_OK));
+  ASSERT_HR(Connect(), S_OK);
   EXPECT_EQ(m_input.proposed, (std::vector<GUID>{MEDIASUBTYPE_RGB8, MEDIASUBTYPE_RGB24}));
   EXPECT_EQ(m_input.connector.Get(), static_cast<IPin*>(&Pin()));
   ComPtr<IPin> peer;
-  ASSERT_EQ(HrText(Pin().ConnectedTo(peer.Receive())), HrText(S_OK));
+  ASSERT_HR(Pin().ConnectedTo(peer.Receive()), S_OK);
   EXPECT_EQ(peer.Get(), static_cast<IPin*>(&m_input));
   AM_MEDIA_TYPE type{};
-  ASSERT_EQ(HrText(Pin().ConnectionMediaType(&type)), HrText(S_OK));
+  ASSERT_HR(Pin().ConnectionMediaType(&type), S_OK);
   EXPECT_EQ(type.subtype, MEDIASUBTYPE_RGB24);
   ASSERT_EQ(type.cbFormat, sizeof g_format);
   EXPECT_EQ(std::memcmp(type.pbFormat, g_format, sizeof g_format), 0);
@@ -235,7 +234,7 @@ TEST_F(DShowOutputPinTest, OnlyTheTypesThatFitAPartialTypeAreProposed) {
   partial.subtype = MEDIASUBTYPE_RGB24;
   partial.cbFormat = sizeof g_format;
   partial.pbFormat = g_format;
-  ASSERT_EQ(HrText(Connect(&partial)), HrText(S_OK));
+  ASSERT_HR(Connect(&partial), S_OK);
   EXPECT_EQ(m_input.proposed, std::vector<GUID>{MEDIASUBTYPE_RGB24});
 }
 
@@ -277,7 +276,7 @@ TEST_P(DShowOutputPinFailureTest, LeavesBothPinsUnconnected) {
   const FailureCase& c = GetParam();
   AM_MEDIA_TYPE partial{};
   c.script(m_input, partial);
-  EXPECT_EQ(HrText(Connect(c.usePartial ? &partial : nullptr)), HrText(c.expected));
+  EXPECT_HR(Connect(c.usePartial ? &partial : nullptr), c.expected);
   EXPECT_EQ(m_input.proposed.size(), c.proposals);
   EXPECT_EQ(m_input.disconnects, c.disconnects);
   ExpectNotConnected();
@@ -289,24 +288,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, DShowOutputPinFailureTest, testing::ValuesIn(kFa
                          });
 
 TEST_F(DShowOutputPinTest, ConnectNeedsAStoppedUnconnectedPin) {
-  EXPECT_EQ(HrText(Pin().Connect(nullptr, nullptr)), HrText(E_POINTER));
-  ASSERT_EQ(HrText(m_filter->Pause()), HrText(S_OK));
-  EXPECT_EQ(HrText(Connect()), HrText(VFW_E_NOT_STOPPED));
+  EXPECT_HR(Pin().Connect(nullptr, nullptr), E_POINTER);
+  ASSERT_HR(m_filter->Pause(), S_OK);
+  EXPECT_HR(Connect(), VFW_E_NOT_STOPPED);
   EXPECT_TRUE(m_input.proposed.empty());
-  ASSERT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
-  ASSERT_EQ(HrText(Connect()), HrText(S_OK));
-  EXPECT_EQ(HrText(Connect()), HrText(VFW_E_ALREADY_CONNECTED));
+  ASSERT_HR(m_filter->Stop(), S_OK);
+  ASSERT_HR(Connect(), S_OK);
+  EXPECT_HR(Connect(), VFW_E_ALREADY_CONNECTED);
   EXPECT_EQ(m_input.proposed.size(), 1u);
 }
 
 // Stream control goes downstream only.
 TEST_F(DShowOutputPinTest, InputSideCallsAreUnexpected) {
   const AM_MEDIA_TYPE type = SourceType(0);
-  EXPECT_EQ(HrText(Pin().ReceiveConnection(&m_input, &type)), HrText(E_UNEXPECTED));
-  EXPECT_EQ(HrText(Pin().EndOfStream()), HrText(E_UNEXPECTED));
-  EXPECT_EQ(HrText(Pin().BeginFlush()), HrText(E_UNEXPECTED));
-  EXPECT_EQ(HrText(Pin().EndFlush()), HrText(E_UNEXPECTED));
-  EXPECT_EQ(HrText(Pin().NewSegment(0, 0, 1.0)), HrText(E_UNEXPECTED));
+  EXPECT_HR(Pin().ReceiveConnection(&m_input, &type), E_UNEXPECTED);
+  EXPECT_HR(Pin().EndOfStream(), E_UNEXPECTED);
+  EXPECT_HR(Pin().BeginFlush(), E_UNEXPECTED);
+  EXPECT_HR(Pin().EndFlush(), E_UNEXPECTED);
+  EXPECT_HR(Pin().NewSegment(0, 0, 1.0), E_UNEXPECTED);
 }
 
 // ---- Allocator --------------------------------------------------------------------------
@@ -334,12 +333,12 @@ TEST_P(DShowOutputPinAllocatorTest, AgreedAllocatorIsSetUpAndNotified) {
   m_input.acceptsOwnAllocator = c.acceptsOwnAllocator;
   m_input.requirementsResult = S_OK;
   m_input.requirements = {5, 10, 0, 0};
-  ASSERT_EQ(HrText(Connect()), HrText(S_OK));
+  ASSERT_HR(Connect(), S_OK);
   ASSERT_NE(m_input.notified.Get(), nullptr);
   EXPECT_EQ(m_input.notified.Get(), Pin().Allocator());
   EXPECT_EQ(m_input.notified.Get() == m_input.own.Get(), c.expectOwn);
   ALLOCATOR_PROPERTIES props{};
-  ASSERT_EQ(HrText(m_input.notified->GetProperties(&props)), HrText(S_OK));
+  ASSERT_HR(m_input.notified->GetProperties(&props), S_OK);
   EXPECT_EQ(props.cBuffers, 5);
   EXPECT_GE(props.cbBuffer, kMinBufferSize);
   EXPECT_EQ(props.cbAlign, 1);
@@ -351,23 +350,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DShowOutputPinAllocatorTest, testing::ValuesIn(k
                          });
 
 TEST_F(DShowOutputPinTest, InputPinWithoutRequirementsGetsWhatTheSourceNeeds) {
-  ASSERT_EQ(HrText(Connect()), HrText(S_OK));
+  ASSERT_HR(Connect(), S_OK);
   ALLOCATOR_PROPERTIES props{};
-  ASSERT_EQ(HrText(m_input.own->GetProperties(&props)), HrText(S_OK));
+  ASSERT_HR(m_input.own->GetProperties(&props), S_OK);
   EXPECT_EQ(props.cBuffers, kMinBuffers);
   EXPECT_GE(props.cbBuffer, kMinBufferSize);
 }
 
 TEST_F(DShowOutputPinTest, DisconnectDecommitsAndForgetsTheAllocator) {
-  ASSERT_EQ(HrText(Connect()), HrText(S_OK));
-  ASSERT_EQ(HrText(m_input.own->Commit()), HrText(S_OK));
-  ASSERT_EQ(HrText(m_filter->Pause()), HrText(S_OK));
-  EXPECT_EQ(HrText(Pin().Disconnect()), HrText(VFW_E_NOT_STOPPED));
-  ASSERT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
-  EXPECT_EQ(HrText(Pin().Disconnect()), HrText(S_OK));
+  ASSERT_HR(Connect(), S_OK);
+  ASSERT_HR(m_input.own->Commit(), S_OK);
+  ASSERT_HR(m_filter->Pause(), S_OK);
+  EXPECT_HR(Pin().Disconnect(), VFW_E_NOT_STOPPED);
+  ASSERT_HR(m_filter->Stop(), S_OK);
+  EXPECT_HR(Pin().Disconnect(), S_OK);
   ComPtr<IMediaSample> sample;
-  EXPECT_EQ(HrText(m_input.own->GetBuffer(sample.Receive(), nullptr, nullptr, 0)), HrText(VFW_E_NOT_COMMITTED));
-  EXPECT_EQ(HrText(Pin().Disconnect()), HrText(S_FALSE));
+  EXPECT_HR(m_input.own->GetBuffer(sample.Receive(), nullptr, nullptr, 0), VFW_E_NOT_COMMITTED);
+  EXPECT_HR(Pin().Disconnect(), S_FALSE);
   m_input.Disconnect();
   ExpectNotConnected();
 }
@@ -376,18 +375,18 @@ TEST_F(DShowOutputPinTest, DisconnectDecommitsAndForgetsTheAllocator) {
 
 TEST_F(DShowOutputPinTest, PinIdStandsBesideItsName) {
   LPWSTR id = nullptr;
-  ASSERT_EQ(HrText(Pin().QueryId(&id)), HrText(S_OK));
+  ASSERT_HR(Pin().QueryId(&id), S_OK);
   EXPECT_STREQ(id, L"7");
   CoTaskMemFree(id);
   PIN_INFO info{};
-  ASSERT_EQ(HrText(Pin().QueryPinInfo(&info)), HrText(S_OK));
+  ASSERT_HR(Pin().QueryPinInfo(&info), S_OK);
   EXPECT_STREQ(info.achName, L"Output");
   EXPECT_EQ(info.dir, PINDIR_OUTPUT);
   info.pFilter->Release();
   ComPtr<IPin> found;
-  ASSERT_EQ(HrText(m_filter->FindPin(L"7", found.Receive())), HrText(S_OK));
+  ASSERT_HR(m_filter->FindPin(L"7", found.Receive()), S_OK);
   EXPECT_EQ(found.Get(), static_cast<IPin*>(&Pin()));
-  EXPECT_EQ(HrText(m_filter->FindPin(L"Output", found.Receive())), HrText(VFW_E_NOT_FOUND));
+  EXPECT_HR(m_filter->FindPin(L"Output", found.Receive()), VFW_E_NOT_FOUND);
   EXPECT_EQ(found.Get(), nullptr);
 }
 
@@ -412,9 +411,9 @@ TEST_F(DShowOutputPinTest, StreamingHooksRunAsTheFilterLeavesAndEntersStopped) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    EXPECT_EQ(HrText(step.change(m_filter)), HrText(S_OK));
+    EXPECT_HR(step.change(m_filter), S_OK);
     FILTER_STATE state = State_Stopped;
-    EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+    EXPECT_HR(m_filter->GetState(0, &state), S_OK);
     EXPECT_EQ(state, step.state);
     EXPECT_EQ(m_filter->starts, step.starts);
     EXPECT_EQ(m_filter->stops, step.stops);
@@ -423,12 +422,12 @@ TEST_F(DShowOutputPinTest, StreamingHooksRunAsTheFilterLeavesAndEntersStopped) {
 
 TEST_F(DShowOutputPinTest, FailedStartLeavesTheFilterStopped) {
   m_filter->startResult = E_OUTOFMEMORY;
-  EXPECT_EQ(HrText(m_filter->Pause()), HrText(E_OUTOFMEMORY));
-  EXPECT_EQ(HrText(m_filter->Run(0)), HrText(E_OUTOFMEMORY));
+  EXPECT_HR(m_filter->Pause(), E_OUTOFMEMORY);
+  EXPECT_HR(m_filter->Run(0), E_OUTOFMEMORY);
   FILTER_STATE state = State_Running;
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
-  EXPECT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
+  EXPECT_HR(m_filter->Stop(), S_OK);
   EXPECT_EQ(m_filter->starts, 2);
   EXPECT_EQ(m_filter->stops, 0) << "a filter that never left Stopped has nothing to stop";
 }

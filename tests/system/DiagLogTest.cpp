@@ -11,6 +11,7 @@
 #include "DiagLogProbe.h"
 #include "DiagLogSettings.h"
 #include "GuardedBlock.h"
+#include "HResultAssertions.h"
 #include "TestPaths.h"
 
 #include <windows.h>
@@ -25,6 +26,8 @@
 #include <string>
 
 namespace {
+
+using ttxtest::HrText;
 
 constexpr char kTestLog[] = "c:\\DiagLogTest.log";
 constexpr char kMissingDir[] = "c:\\DiagLogTest-missing";
@@ -73,8 +76,6 @@ std::string Hex8(HRESULT hr) {
   std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(hr));
   return text;
 }
-
-std::string HrText(HRESULT hr) { return "0x" + Hex8(hr); }
 
 std::string ComErrorLine(int line, HRESULT hr, const std::string& text, const std::string& label) {
   return std::string(kUnit) + ".cpp(" + std::to_string(line) + ") : error 0x" + Hex8(hr) + " '" +
@@ -247,7 +248,7 @@ TEST_F(GuardedBlock, FailedHresultStepLogsCodeTextAndLabel) {
       line = __LINE__; QOR_STEP_HR(block, ReturnHr(c.hr));
       ranOn = true;
     });
-    EXPECT_EQ(HrText(hr), HrText(c.hr));
+    EXPECT_HR(hr, c.hr);
     EXPECT_FALSE(ranOn) << "a step after the failing one ran";
     EXPECT_EQ(Log(), Entry(ComErrorLine(line, c.hr, c.text, "ReturnHr(c.hr)")));
   }

@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "DumpFileBytes.h"
 #include "DumpFileTeletext.h"
+#include "HResultAssertions.h"
 #include "RecordingNotify.h"
 #include "RegKey.h"
 #include "SourceTestSupport.h"
@@ -24,7 +25,6 @@ namespace {
 
 using ttxtest::DumpBytes;
 using ttxtest::DumpFileBytes;
-using ttxtest::HrText;
 
 constexpr char kUnit[] = "DumpFileTeletext";
 constexpr char kLogPath[] = "c:\\ProxySourcesTest-dump.log";
@@ -60,18 +60,18 @@ void ExpectRecordsInOrder(const std::vector<CRecordingNotify::Call>& calls, cons
 class DumpFileTeletextTest : public testing::Test {
  public:  // the case tables below reach the helpers through the fixture
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(m_key.Create(HKEY_LOCAL_MACHINE, kAcquisitionKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
     RegDeleteValueW(m_key.Get(), kDumpFileValue);
     m_locksBefore = ttx::com::ModuleLockCount();
-    ASSERT_EQ(CDumpFileTeletext::Create(m_source.Receive()), S_OK);
+    ASSERT_HR(CDumpFileTeletext::Create(m_source.Receive()), S_OK);
     EXPECT_EQ(ttx::com::ModuleLockCount(), m_locksBefore + 1) << "a live source holds the module";
     m_notify.Attach(new CRecordingNotify());
   }
 
   void TearDown() override {
     if (m_source) {
-      EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+      EXPECT_HR(m_source->Unadvise(), S_OK);
       EXPECT_EQ(m_source.Detach()->Release(), 0u);
     }
     EXPECT_EQ(ttx::com::ModuleLockCount(), m_locksBefore);
@@ -110,23 +110,23 @@ class DumpFileTeletextTest : public testing::Test {
 
 TEST_F(DumpFileTeletextTest, AnswersForItsOwnInterfacesOnly) {
   ComPtr<IUnknown> unknown;
-  ASSERT_EQ(HrText(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.Receive()))),
-            HrText(S_OK));
+  ASSERT_HR(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.Receive())),
+            S_OK);
   EXPECT_EQ(static_cast<void*>(unknown.Get()), static_cast<void*>(m_source.Get()));
   void* other = reinterpret_cast<void*>(0x1234);
-  EXPECT_EQ(HrText(m_source->QueryInterface(IID_ITvTuner, &other)), HrText(E_NOINTERFACE));
+  EXPECT_HR(m_source->QueryInterface(IID_ITvTuner, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(HrText(m_source->QueryInterface(IID_IWorldStandardTeletextNotify, &other)), HrText(E_NOINTERFACE));
+  EXPECT_HR(m_source->QueryInterface(IID_IWorldStandardTeletextNotify, &other), E_NOINTERFACE);
 }
 
 TEST_F(DumpFileTeletextTest, PlaysTheRecordsInOrderAndStartsAgainAfterTheLast) {
   const std::vector<RecordSpec> records = {{1000, 3}, {1020, 1}, {1040, 42}};
   UseFile("ordered.dump", FileOf(records).bytes);
 
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   EXPECT_EQ(m_notify->Refs(), 2u) << "the source holds one reference while advised";
   ASSERT_TRUE(m_notify->WaitForCalls(8, kPatience)) << "got " << m_notify->Count() << " calls";
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_notify->Refs(), 1u);
 
   const std::vector<CRecordingNotify::Call> calls = m_notify->Calls();
@@ -144,7 +144,7 @@ TEST_F(DumpFileTeletextTest, PlaysTheRecordsInOrderAndStartsAgainAfterTheLast) {
 
 TEST_F(DumpFileTeletextTest, RecordWithoutRowsIsDeliveredAsAnEmptyFrame) {
   UseFile("empty-frame.dump", FileOf({{0, 0}, {20, 2}}).bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(2, kPatience));
   const CRecordingNotify::Call first = m_notify->Calls()[0];
   EXPECT_EQ(first.rows, 0);
@@ -156,7 +156,7 @@ TEST_F(DumpFileTeletextTest, RecordWithoutRowsIsDeliveredAsAnEmptyFrame) {
 TEST_F(DumpFileTeletextTest, MarkerCutAtTheEndIsACleanEndOfFile) {
   const std::vector<RecordSpec> records = {{0, 2}, {20, 5}};
   UseFile("cut-marker.dump", FileOf(records).Raw("QORT", 4).bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(5, kPatience));
   ExpectRecordsInOrder(m_notify->Calls(), records, 5);
   EXPECT_EQ(Entries(E_UNEXPECTED, "E_UNEXPECTED"), 0);
@@ -164,14 +164,14 @@ TEST_F(DumpFileTeletextTest, MarkerCutAtTheEndIsACleanEndOfFile) {
 
 TEST_F(DumpFileTeletextTest, HeaderOnlyFileAdvisesThenTheWorkerLogsAndEnds) {
   UseFile("header-only.dump", DumpFileBytes().Header().bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_log.WaitForEntries(kUnit, E_UNEXPECTED, "E_UNEXPECTED", 1, kPatience)) << m_log.Text();
   EXPECT_TRUE(m_log.Contains("no record follows the file header")) << m_log.Text();
 
   // Stalled: the notify interface stays held until Unadvise.
   EXPECT_EQ(m_notify->Refs(), 2u);
-  EXPECT_EQ(HrText(Advise()), HrText(VFW_E_ADVISE_ALREADY_SET));
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(Advise(), VFW_E_ADVISE_ALREADY_SET);
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_notify->Count(), 0u);
   EXPECT_TRUE(FileClosed());
 }
@@ -213,19 +213,19 @@ TEST_F(DumpFileTeletextTest, AdviseRefusesAMissingOrForeignFile) {
     SCOPED_TRACE(c.what);
     RegDeleteValueW(m_key.Get(), kDumpFileValue);
     c.set(*this);
-    EXPECT_EQ(HrText(Advise()), HrText(E_UNEXPECTED));
+    EXPECT_HR(Advise(), E_UNEXPECTED);
     EXPECT_EQ(Entries(E_UNEXPECTED, "E_UNEXPECTED"), ++expectedEntries) << m_log.Text();
     EXPECT_TRUE(m_log.Contains(c.words)) << m_log.Text();
     if (c.wroteFile) {
       EXPECT_TRUE(FileClosed()) << "a refused file stays open";
     }
     EXPECT_EQ(m_notify->Refs(), 1u) << "a refused Advise holds no reference";
-    EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+    EXPECT_HR(m_source->Unadvise(), S_OK);
   }
   EXPECT_EQ(m_notify->Count(), 0u);
 
   UseFile("good.dump", FileOf({{0, 1}, {20, 1}}).bytes);
-  EXPECT_EQ(HrText(Advise()), HrText(S_OK));
+  EXPECT_HR(Advise(), S_OK);
   EXPECT_TRUE(m_notify->WaitForCalls(2, kPatience));
 }
 
@@ -254,10 +254,10 @@ TEST_F(DumpFileTeletextTest, MalformedRecordStopsPlaybackAfterTheRecordsBeforeIt
     SCOPED_TRACE(c.what);
     m_notify.Attach(new CRecordingNotify());
     UseFile("malformed-" + std::to_string(n++) + ".dump", c.bytes);
-    ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+    ASSERT_HR(Advise(), S_OK);
     ASSERT_TRUE(m_log.WaitForEntries(kUnit, E_UNEXPECTED, "E_UNEXPECTED", n, kPatience)) << m_log.Text();
     EXPECT_TRUE(m_log.Contains(c.words)) << m_log.Text();
-    EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+    EXPECT_HR(m_source->Unadvise(), S_OK);
     EXPECT_EQ(m_notify->Refs(), 1u);
     ASSERT_EQ(m_notify->Count(), good.size());
     ExpectRecordsInOrder(m_notify->Calls(), good, good.size());
@@ -266,54 +266,54 @@ TEST_F(DumpFileTeletextTest, MalformedRecordStopsPlaybackAfterTheRecordsBeforeIt
 
 TEST_F(DumpFileTeletextTest, SecondAdviseIsRefusedAndPlaybackContinues) {
   UseFile("twice.dump", FileOf({{0, 1}, {20, 1}, {40, 1}}).bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(2, kPatience));
 
   ComPtr<CRecordingNotify> second;
   second.Attach(new CRecordingNotify());
-  EXPECT_EQ(HrText(m_source->Advise(second.Get())), HrText(VFW_E_ADVISE_ALREADY_SET));
+  EXPECT_HR(m_source->Advise(second.Get()), VFW_E_ADVISE_ALREADY_SET);
   EXPECT_EQ(Entries(VFW_E_ADVISE_ALREADY_SET, "VFW_E_ADVISE_ALREADY_SET"), 1) << m_log.Text();
   EXPECT_EQ(second->Refs(), 1u);
 
   const size_t before = m_notify->Count();
   EXPECT_TRUE(m_notify->WaitForCalls(before + 3, kPatience)) << "playback stopped after the refused Advise";
-  EXPECT_EQ(m_source->Unadvise(), S_OK);
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(second->Count(), 0u);
 }
 
 TEST_F(DumpFileTeletextTest, UnadviseWithoutAdviseIsSOk) {
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_log.Text(), "");
 }
 
 TEST_F(DumpFileTeletextTest, AdviseAfterUnadviseStartsANewWorkerFromTheFirstRecord) {
   const std::vector<RecordSpec> records = {{0, 1}, {20, 2}, {40, 3}, {60, 4}};
   UseFile("again.dump", FileOf(records).bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(2, kPatience));
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_notify->Refs(), 1u);
 
   ComPtr<CRecordingNotify> second;
   second.Attach(new CRecordingNotify());
-  ASSERT_EQ(HrText(m_source->Advise(second.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(second.Get()), S_OK);
   ASSERT_TRUE(second->WaitForCalls(5, kPatience));
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   ExpectRecordsInOrder(second->Calls(), records, 5);
   EXPECT_EQ(second->Refs(), 1u);
 }
 
 TEST_F(DumpFileTeletextTest, NullNotifyIsRefused) {
   UseFile("null.dump", FileOf({{0, 1}}).bytes);
-  EXPECT_EQ(HrText(m_source->Advise(nullptr)), HrText(E_POINTER));
+  EXPECT_HR(m_source->Advise(nullptr), E_POINTER);
   EXPECT_EQ(Entries(E_POINTER, "pNotify"), 1) << m_log.Text();
-  EXPECT_EQ(HrText(Advise()), HrText(S_OK)) << "the refused Advise left nothing behind";
+  EXPECT_HR(Advise(), S_OK) << "the refused Advise left nothing behind";
 }
 
 TEST_F(DumpFileTeletextTest, DestructionWhilePlayingStopsTheWorker) {
   UseFile("destroy.dump", FileOf({{0, 1}, {20, 1}}).bytes);
-  ASSERT_EQ(HrText(Advise()), HrText(S_OK));
+  ASSERT_HR(Advise(), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(2, kPatience));
   EXPECT_EQ(m_source.Detach()->Release(), 0u);
   EXPECT_EQ(m_notify->Refs(), 1u);

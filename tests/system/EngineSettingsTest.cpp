@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "DumpFile.h"
+#include "HResultAssertions.h"
 #include "LumiServerTestSupport.h"
 #include "TestPaths.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ class EngineSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dll.Loaded()) << "lumiserver.dll not found below TTX_TEST_BIN_DIR";
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ClearValues();
   }
   void TearDown() override {
@@ -66,14 +68,14 @@ class EngineSettingsTest : public testing::Test {
 
   // A server on a new engine, caching from m_source.
   void StartServer() {
-    ASSERT_EQ(m_dll.canUnloadNow(), S_OK) << "no engine left from before";
-    ASSERT_EQ(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, m_server.Receive()), S_OK);
-    ASSERT_EQ(m_server->StartCache(m_source.Unknown(), m_source.Unknown()), S_OK);
+    ASSERT_HR(m_dll.canUnloadNow(), S_OK) << "no engine left from before";
+    ASSERT_HR(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, m_server.Receive()), S_OK);
+    ASSERT_HR(m_server->StartCache(m_source.Unknown(), m_source.Unknown()), S_OK);
   }
   // Ends the engine (and with it the recording).
   void StopServer() {
     m_server.Release();
-    EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "the engine ended";
+    EXPECT_HR(m_dll.canUnloadNow(), S_OK) << "the engine ended";
   }
 
   CLumiServerDll m_dll;
@@ -104,7 +106,7 @@ TEST_P(SettingsValuesTest, TakeEffectOnTheNewEngine) {
   ttxtest::HeaderFields other;
   other.magazine = 2;
   packets.push_back(ttxtest::Header(other));
-  ASSERT_EQ(m_source.Deliver(packets), S_OK);
+  ASSERT_HR(m_source.Deliver(packets), S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(m_server.Get(), 0x10),
             GetParam().serial ? ttxtest::Padded("SERIAL") : std::string("<hr 0x00000001>"));
 
@@ -115,11 +117,11 @@ TEST_P(SettingsValuesTest, TakeEffectOnTheNewEngine) {
   packets.push_back(ttxtest::TimeFiller(1));
   std::vector<Packet> again = ttxtest::PagePackets(header, {{1, "AGAIN"}});
   again.push_back(ttxtest::TimeFiller(1));
-  ASSERT_EQ(m_source.Deliver(packets), S_OK);
-  ASSERT_EQ(m_source.Deliver(again), S_OK);
+  ASSERT_HR(m_source.Deliver(packets), S_OK);
+  ASSERT_HR(m_source.Deliver(again), S_OK);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  ASSERT_EQ(m_server->GetTeletextPage(0, 1, 0x20, &subPage, &page, -1), S_OK);
+  ASSERT_HR(m_server->GetTeletextPage(0, 1, 0x20, &subPage, &page, -1), S_OK);
   EXPECT_EQ(ttxtest::RowText(page.Display[0]), ttxtest::Padded("AGAIN"));
   if (GetParam().keepsUpdates) {
     EXPECT_EQ(ttxtest::RowText(page.Display[1]), ttxtest::Padded("ROW TWO"));
@@ -165,7 +167,7 @@ TEST_F(EngineSettingsTest, RecordsEveryFrameIntoTheDumpFile) {
     std::ofstream old(path, std::ios::binary);
     old << std::string(100, 'x');  // an older file is replaced
   }
-  Write({Dword(L"Record Dump File", 1), Text(L"Dump File", ttxtest::Widen(path))});
+  Write({Dword(L"Record Dump File", 1), Text(L"Dump File", ttx::Widen(path))});
   StartServer();
   EXPECT_EQ(Contents(path), kHeader) << "the header is on disk before the first frame";
 
@@ -176,7 +178,7 @@ TEST_F(EngineSettingsTest, RecordsEveryFrameIntoTheDumpFile) {
       {{ttxtest::TimeFiller(2), ttxtest::TimeFiller(3)}, ST_CHANNEL_CHANGE},
   };
   for (const Frame& f : frames) {
-    ASSERT_EQ(m_source.Deliver(f.packets, f.status), S_OK);
+    ASSERT_HR(m_source.Deliver(f.packets, f.status), S_OK);
     if (&f == &frames[0]) {
       EXPECT_EQ(ttxtest::RowOneOf(m_server.Get(), 0x30), ttxtest::Padded("RECORDED")) << "frames reach the cache";
     }
@@ -211,11 +213,11 @@ TEST_F(EngineSettingsTest, RecordsEveryFrameIntoTheDumpFile) {
 
 TEST_F(EngineSettingsTest, FramesTheFormatCannotHoldAreLeftOut) {
   const std::string path = ttxtest::ScratchFile("negative.ttd");
-  Write({Dword(L"Record Dump File", 1), Text(L"Dump File", ttxtest::Widen(path))});
+  Write({Dword(L"Record Dump File", 1), Text(L"Dump File", ttx::Widen(path))});
   StartServer();
   BYTE packet[1][42] = {};
-  ASSERT_EQ(m_source.notify->TeletextData(-3, packet, ST_OK), S_OK);
-  ASSERT_EQ(m_source.Deliver({ttxtest::TimeFiller(1)}), S_OK);
+  ASSERT_HR(m_source.notify->TeletextData(-3, packet, ST_OK), S_OK);
+  ASSERT_HR(m_source.Deliver({ttxtest::TimeFiller(1)}), S_OK);
   StopServer();
   const std::string bytes = Contents(path);
   ASSERT_EQ(bytes.size(), kHeader.size() + ttx::kDumpRecordPrefixSize + 42)
@@ -234,9 +236,9 @@ class NoRecordingTest : public EngineSettingsTest, public testing::WithParamInte
 
 TEST_P(NoRecordingTest, LeavesTheFileAlone) {
   const std::string path = ttxtest::ScratchFile(std::string("norecord-") + GetParam().name + ".ttd");
-  Write(GetParam().values(ttxtest::Widen(path)));
+  Write(GetParam().values(ttx::Widen(path)));
   StartServer();
-  ASSERT_EQ(m_source.Deliver(ttxtest::PageOf(0x31, "NOT RECORDED")), S_OK);
+  ASSERT_HR(m_source.Deliver(ttxtest::PageOf(0x31, "NOT RECORDED")), S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(m_server.Get(), 0x31), ttxtest::Padded("NOT RECORDED")) << "the server works";
   StopServer();
   EXPECT_EQ(Contents(path), "<absent>");
@@ -271,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineSettingsTest, AnEmptyDumpFileNameRecordsNothing) {
   Write({Dword(L"Record Dump File", 1), Text(L"Dump File", L"")});
   StartServer();
-  ASSERT_EQ(m_source.Deliver(ttxtest::PageOf(0x32, "NO FILE")), S_OK);
+  ASSERT_HR(m_source.Deliver(ttxtest::PageOf(0x32, "NO FILE")), S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(m_server.Get(), 0x32), ttxtest::Padded("NO FILE"));
   StopServer();
 }

@@ -106,8 +106,6 @@ inline std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // The keys a class script writes for a class with ProgIDs: both ProgIDs
 // (`progId` is the version-independent one), the class key with its
 // in-process server `modulePath` and `threading` model, and the type library.

@@ -13,14 +13,15 @@
 
 #include "LumiServerTestSupport.h"
 #include "OuterObject.h"
+#include "TextConversion.h"
 
 namespace {
 
+using ttx::Narrow;
 using ttxtest::CLumiServerDll;
 using ttxtest::CTestSourceTuner;
 using ttxtest::GuidText;
 using ttxtest::KeyExists;
-using ttxtest::Narrow;
 using ttxtest::StringValue;
 using ttxtest::ValueExists;
 

@@ -18,6 +18,17 @@ std::vector<Packet> EndedPage(const HeaderFields& header, const char* row1) {
   return packets;
 }
 
+void ExpectStationNames(ITeletextServer* server, std::initializer_list<StationName> expected) {
+  for (const StationName& n : expected) {
+    SCOPED_TRACE(testing::Message() << "station " << n.station);
+    BSTR name = nullptr;
+    ASSERT_EQ(server->GetStationName(n.station, &name), S_OK);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, n.name);
+    SysFreeString(name);
+  }
+}
+
 void ServerTest::SetUp() {
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "ComPtr.h"
@@ -21,6 +22,15 @@ void DeliverFrame(CTeletext& engine, const std::vector<Packet>& packets, WstStat
 // The packets of the page `header` with `row1` as its row 1, ended by a
 // time-filling header of its magazine so that it is committed at once.
 std::vector<Packet> EndedPage(const HeaderFields& header, const char* row1);
+
+// What GetStationName must answer for a station index.
+struct StationName {
+  short station;
+  const wchar_t* name;
+};
+// Checks that `server` names every station as `expected` says, with S_OK
+// and a string even when the name is empty.
+void ExpectStationNames(ITeletextServer* server, std::initializer_list<StationName> expected);
 
 class ServerTest : public testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // Helpers of the packet source tests (see SourceTestSupport.h).
 #include "SourceTestSupport.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,12 +8,6 @@
 #include "TestPaths.h"
 
 namespace ttxtest {
-
-std::string HrText(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-  return text;
-}
 
 CScopedTestLog::CScopedTestLog(const char* path) : m_path(path), m_saved(DiagLogTestSeam()) {
   DeleteFileA(path);

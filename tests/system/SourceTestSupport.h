@@ -1,7 +1,7 @@
 // What the packet source tests share: the diagnostic log pointed at a file
 // of the test program's own (sources log from their workers, so entries are
 // waited for), counting the entries of guarded steps, dump files in the
-// temporary folder, and HRESULTs as text.
+// temporary folder; HRESULTs as text come from HResultAssertions.h.
 #pragma once
 
 #include <windows.h>
@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "DiagLogSettings.h"
+#include "HResultAssertions.h"
 
 namespace ttxtest {
-
-// "0x8000FFFF".
-std::string HrText(HRESULT hr);
 
 // Points this program's log writer at `path` (removed first) for the
 // object's lifetime; restores the product settings after.  Other test

@@ -20,14 +20,15 @@
 #include "ClientEvents.h"
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
-#include "ServerTestSupport.h"
-#include "TestSourceTuner.h"
-#include "HResultText.h"
 #include "HeaderSink.h"
+#include "HResultAssertions.h"
+#include "HResultText.h"
 #include "PageSink.h"
 #include "SearchSink.h"
+#include "ServerTestSupport.h"
 #include "TeletextClient.h"
 #include "TeletextServer.h"
+#include "TestSourceTuner.h"
 #include "TvTuner.h"
 
 namespace {
@@ -88,15 +89,15 @@ void CheckSink(const char* name, Call call, ClientEventKind kind) {
   SCOPED_TRACE(name);
   auto events = std::make_shared<CClientEvents>();
   Interface* sink = nullptr;
-  ASSERT_EQ(Sink::Create(events, 5, &sink), S_OK);
+  ASSERT_HR(Sink::Create(events, 5, &sink), S_OK);
   IUnknown* unknown = nullptr;
-  ASSERT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+  ASSERT_HR(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
   EXPECT_EQ(unknown, static_cast<IUnknown*>(sink));
   EXPECT_EQ(unknown->Release(), 1u);
   void* other = &other;
-  EXPECT_EQ(sink->QueryInterface(IID_ITeletextServer, &other), E_NOINTERFACE);
+  EXPECT_HR(sink->QueryInterface(IID_ITeletextServer, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(sink->QueryInterface(__uuidof(Interface), nullptr), E_POINTER);
+  EXPECT_HR(sink->QueryInterface(__uuidof(Interface), nullptr), E_POINTER);
   EXPECT_EQ(sink->AddRef(), 2u);
   EXPECT_EQ(sink->Release(), 1u);
 
@@ -104,7 +105,7 @@ void CheckSink(const char* name, Call call, ClientEventKind kind) {
   CClientEvents* raw = events.get();
   events.reset();
   EXPECT_FALSE(queue.expired()) << "the sink keeps the queue";
-  EXPECT_EQ(call(sink), S_OK);
+  EXPECT_HR(call(sink), S_OK);
   const std::optional<ClientEvent> posted = raw->Wait(5, 0);
   ASSERT_TRUE(posted.has_value());
   EXPECT_EQ(posted->kind, kind);
@@ -248,7 +249,7 @@ TEST_F(TeletextClientTest, PrintsACachedPageAsText) {
   // German subset: ~ is sharp s, [ is A-umlaut.  Row 3 switches to mosaics
   // and back; row 2 is not transmitted.
   Transmit(1, 0x23, 0, {{1, "Stra~e [rger"}, {3, "\x11\x7F\x7F\x07ok"}}, 1);
-  ASSERT_EQ(Client().PrintPage({1, 0x23}), S_OK);
+  ASSERT_HR(Client().PrintPage({1, 0x23}), S_OK);
   EXPECT_EQ(m_outText.Text(), "page 123 subpage 1 of 1 (station 0)\nP123    HEADER\n" +
                                   Rows({{1, "Stra\u00DFe \u00C4rger"}, {3, " \u2592\u2592 ok"}}));
   EXPECT_EQ(m_errText.Text(), "");
@@ -258,7 +259,7 @@ TEST_F(TeletextClientTest, SubpagesByIndexAndPagesNotCached) {
   Transmit(1, 0x50, 0x0001, {{1, "FIRST"}});
   Transmit(1, 0x50, 0x0002, {{1, "SECOND"}});
   Transmit(1, 0x50, 0x0003, {{1, "THIRD"}});
-  ASSERT_EQ(Client().PrintPage({1, 0x50, 1}), S_OK);
+  ASSERT_HR(Client().PrintPage({1, 0x50, 1}), S_OK);
   EXPECT_EQ(m_outText.Text(), "page 150 subpage 2 of 3 (station 0)\nP150    HEADER\n" + Rows({{1, "SECOND"}}));
 
   struct Case {
@@ -271,7 +272,7 @@ TEST_F(TeletextClientTest, SubpagesByIndexAndPagesNotCached) {
   };
   for (const Case& c : cases) {
     const size_t before = m_errText.Text().size();
-    EXPECT_EQ(Client().PrintPage(c.page), S_FALSE) << c.error;
+    EXPECT_HR(Client().PrintPage(c.page), S_FALSE) << c.error;
     EXPECT_EQ(m_errText.Text().substr(before), c.error);
   }
 
@@ -279,9 +280,9 @@ TEST_F(TeletextClientTest, SubpagesByIndexAndPagesNotCached) {
   SearchRequest search;
   search.phrase = L"SECOND";
   const std::string noStation = "no station is being received (the server reports station -1)\n";
-  EXPECT_EQ(Client().PrintPage({1, 0x50}), S_FALSE);
-  EXPECT_EQ(Client().Follow({1, 0x50}, {1, 0}), S_FALSE);
-  EXPECT_EQ(Client().Search(search), S_FALSE);
+  EXPECT_HR(Client().PrintPage({1, 0x50}), S_FALSE);
+  EXPECT_HR(Client().Follow({1, 0x50}, {1, 0}), S_FALSE);
+  EXPECT_HR(Client().Search(search), S_FALSE);
   EXPECT_EQ(m_errText.Text().substr(m_errText.Text().size() - 3 * noStation.size()), noStation + noStation + noStation);
 }
 
@@ -295,7 +296,7 @@ TEST_F(TeletextClientTest, FollowPrintsThePageAgainWhenItIsRetransmitted) {
   if (!m_done) Client().Interrupt();
   follow.join();
 
-  EXPECT_EQ(m_result.load(), S_OK);
+  EXPECT_HR(m_result.load(), S_OK);
   const std::string out = m_outText.Text();
   const std::string page = "P170    HEADER\n";
   const std::string first = "following page 170 (station 0)\npage 170 subpage 1 of 1 (station 0)\n" + page +
@@ -314,17 +315,17 @@ TEST_F(TeletextClientTest, FollowPrintsThePageAgainWhenItIsRetransmitted) {
   // The header connection is gone: its list is empty again, so the next
   // registration gets the first cookie.
   ComPtr<IHeaderAdvise> sink;
-  ASSERT_EQ(CHeaderSink::Create(std::make_shared<CClientEvents>(), 9, sink.Receive()), S_OK);
+  ASSERT_HR(CHeaderSink::Create(std::make_shared<CClientEvents>(), 9, sink.Receive()), S_OK);
   DWORD cookie = 0xFFFFFFFF;
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cookie, sink.Get()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &cookie, sink.Get()), S_OK);
   EXPECT_EQ(cookie, 0u);
-  EXPECT_EQ(m_server->UnAdviseHeader(&cookie), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&cookie), S_OK);
 }
 
 TEST_F(TeletextClientTest, FollowUndoesBothConnectionsAtTheEnd) {
   CScriptedServer server;
   CTeletextClient client(&server, m_out, m_err);
-  ASSERT_EQ(client.Follow({4, 0x10}, {1, 0}), S_OK);
+  ASSERT_HR(client.Follow({4, 0x10}, {1, 0}), S_OK);
   const std::vector<std::string> want{"GetStation",      "AdvisePage",    "AdviseHeader", "GetTeletextPage",
                                       "UnAdviseHeader", "UnAdvisePage"};
   EXPECT_EQ(server.calls, want);
@@ -341,7 +342,7 @@ TEST_F(TeletextClientTest, FollowOfOneSubpageIgnoresTheOthers) {
   for (int i = 0; i < 1000 && !m_done; ++i) Sleep(10);
   if (!m_done) Client().Interrupt();
   follow.join();
-  EXPECT_EQ(m_result.load(), S_OK);
+  EXPECT_HR(m_result.load(), S_OK);
   const std::string out = m_outText.Text();
   EXPECT_EQ(out.rfind("following page 171 subpage 2 (station 0)\n", 0), 0u) << out;
   EXPECT_NE(out.find("page 171 subpage 2 of 2 (station 0)\nP171    HEADER\n" + Rows({{1, "B2"}})), std::string::npos)
@@ -351,7 +352,7 @@ TEST_F(TeletextClientTest, FollowOfOneSubpageIgnoresTheOthers) {
 
 TEST_F(TeletextClientTest, FollowEndsAtItsTimeLimitOrWhenInterrupted) {
   // Nothing is transmitted: the time limit ends it.
-  ASSERT_EQ(Client().Follow({2, 0x00}, {1, 0}), S_OK);
+  ASSERT_HR(Client().Follow({2, 0x00}, {1, 0}), S_OK);
   EXPECT_EQ(m_outText.Text(),
             "following page 200 (station 0)\nstopped following page 200 after 0 updates (time limit reached)\n");
 
@@ -360,37 +361,37 @@ TEST_F(TeletextClientTest, FollowEndsAtItsTimeLimitOrWhenInterrupted) {
                                 "(time limit reached)\nfollowing page 200"));
   Client().Interrupt();
   follow.join();
-  EXPECT_EQ(m_result.load(), S_FALSE);
+  EXPECT_HR(m_result.load(), S_FALSE);
   EXPECT_NE(m_outText.Text().find("after 0 updates (interrupted)\n"), std::string::npos);
   // An interrupt stays: the next operation ends at once, cleanly.
-  EXPECT_EQ(Client().Follow({2, 0x00}, {}), S_FALSE);
+  EXPECT_HR(Client().Follow({2, 0x00}, {}), S_FALSE);
 }
 
 TEST_F(TeletextClientTest, StationsFromTheTuner) {
-  ASSERT_EQ(Client().ListStations(), S_OK);
+  ASSERT_HR(Client().ListStations(), S_OK);
   EXPECT_EQ(m_outText.Text(), "0 stations, current station 0\n") << "no tuner yet";
 
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
   const size_t before = m_outText.Text().size();
-  ASSERT_EQ(Client().ListStations(), S_OK);
+  ASSERT_HR(Client().ListStations(), S_OK);
   EXPECT_EQ(m_outText.Text().substr(before),
             "4 stations, current station 2\n0 ONE\n1 TWO\n2 DR\u00DCBEN (current)\n3 FOUR\n");
 }
 
 TEST_F(TeletextClientTest, SelectStationWaitsForTheTuner) {
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
   Client().SetPollInterval(10);
-  EXPECT_EQ(Client().SelectStation(1, 10000), S_OK);
+  EXPECT_HR(Client().SelectStation(1, 10000), S_OK);
   short station = -1;
   m_server->GetStation(&station);
   EXPECT_EQ(station, 1);
   EXPECT_EQ(m_errText.Text(), "");
 
-  EXPECT_EQ(Client().SelectStation(4, 10000), S_FALSE);
+  EXPECT_HR(Client().SelectStation(4, 10000), S_FALSE);
   EXPECT_EQ(m_errText.Text(), "station 4 does not exist (the tuner reports 4 stations)\n");
 
   m_tuner.obliging = false;
-  EXPECT_EQ(Client().SelectStation(3, 200), S_FALSE);
+  EXPECT_HR(Client().SelectStation(3, 200), S_FALSE);
   EXPECT_NE(m_errText.Text().find("station 3 was not selected within 0.2 s (the current station is 1)\n"),
             std::string::npos)
       << m_errText.Text();
@@ -398,15 +399,15 @@ TEST_F(TeletextClientTest, SelectStationWaitsForTheTuner) {
 
 TEST_F(TeletextClientTest, WaitForPageReturnsWhenThePageArrives) {
   Client().SetPollInterval(10);
-  EXPECT_EQ(Client().WaitForPage({3, 0x33}, 200), S_FALSE);
+  EXPECT_HR(Client().WaitForPage({3, 0x33}, 200), S_FALSE);
   EXPECT_EQ(m_errText.Text(), "page 333 did not arrive within 0.2 s\n");
 
   std::thread waiter = Start([this] { return Client().WaitForPage({3, 0x33}, 30000); });
   Sleep(50);
   Transmit(3, 0x33, 0, {{1, "ARRIVED"}});
   waiter.join();
-  EXPECT_EQ(m_result.load(), S_OK);
-  ASSERT_EQ(Client().PrintPage({3, 0x33}), S_OK);
+  EXPECT_HR(m_result.load(), S_OK);
+  ASSERT_HR(Client().PrintPage({3, 0x33}), S_OK);
   EXPECT_NE(m_outText.Text().find("ARRIVED"), std::string::npos);
 }
 
@@ -435,7 +436,7 @@ TEST_F(TeletextClientTest, SearchPrintsEveryHitAndTheEnd) {
     SearchRequest request;
     request.phrase = c.phrase;
     request.allWords = c.allWords, request.matchCase = c.matchCase, request.wholeWord = c.wholeWord;
-    EXPECT_EQ(Client().Search(request), S_OK);
+    EXPECT_HR(Client().Search(request), S_OK);
     EXPECT_EQ(m_outText.Text().substr(before), c.out);
   }
   EXPECT_EQ(m_errText.Text(), "");
@@ -484,7 +485,7 @@ TEST(TeletextClientFailureTest, HResultsAreShownWithTheirMeaning) {
 }
 
 TEST(TeletextClientFailureTest, EveryFailingCallIsReportedWithItsHResult) {
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   struct Case {
     const char* name;
     const char* failing;

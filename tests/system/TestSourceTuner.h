@@ -113,7 +113,7 @@ class CTestSourceTuner final : public IWorldStandardTeletext, public ITvTuner {
   std::atomic<DWORD> requestThread{0};
   ComPtr<IWorldStandardTeletextNotify> notify;
   ComPtr<ITvTunerNotify> tunerNotify;
-  int sourceAdvises = 0, sourceUnadvises = 0, tunerUnadvises = 0;
+  std::atomic<int> sourceAdvises{0}, sourceUnadvises{0}, tunerUnadvises{0};
   DWORD unadvisedCookie = 0;
 };
 

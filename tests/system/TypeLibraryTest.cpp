@@ -9,20 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "HResultAssertions.h"
 #include "TestPaths.h"
+#include "TextConversion.h"
 #include "lumiproxy.h"
 #include "lumiserver.h"
 #include "lumivbi.h"
 
 namespace {
 
-using ttxtest::Widen;
-
-std::string Narrow(const wchar_t* s) {
-  std::string out;
-  for (; s && *s; ++s) out += static_cast<char>(*s);
-  return out;
-}
+using ttx::Narrow;
+using ttx::Widen;
 
 std::string GuidText(const GUID& guid) {
   wchar_t text[40];
@@ -32,7 +29,7 @@ std::string GuidText(const GUID& guid) {
 
 GUID Guid(const char* text) {
   GUID guid{};
-  EXPECT_EQ(CLSIDFromString(Widen(text).c_str(), &guid), S_OK) << text;
+  EXPECT_HR(CLSIDFromString(Widen(text).c_str(), &guid), S_OK) << text;
   return guid;
 }
 
@@ -72,15 +69,15 @@ class LibraryAttributes : public testing::TestWithParam<LibraryCase> {};
 TEST_P(LibraryAttributes, IdentifierVersionAndHelpString) {
   const LibraryCase& c = GetParam();
   TypeLibrary lib(c.file);
-  ASSERT_EQ(lib.Result(), S_OK) << "LoadTypeLibEx " << c.file << " got hr 0x" << std::hex << lib.Result();
+  ASSERT_HR(lib.Result(), S_OK) << "LoadTypeLibEx " << c.file << " got hr 0x" << std::hex << lib.Result();
   TLIBATTR* attr = nullptr;
-  ASSERT_EQ(lib.Get()->GetLibAttr(&attr), S_OK);
+  ASSERT_HR(lib.Get()->GetLibAttr(&attr), S_OK);
   EXPECT_EQ(GuidText(attr->guid), c.libid);
   EXPECT_EQ(attr->wMajorVerNum, 1);
   EXPECT_EQ(attr->wMinorVerNum, 0);
   lib.Get()->ReleaseTLibAttr(attr);
   BSTR name = nullptr, help = nullptr;
-  ASSERT_EQ(lib.Get()->GetDocumentation(-1, &name, &help, nullptr, nullptr), S_OK);
+  ASSERT_HR(lib.Get()->GetDocumentation(-1, &name, &help, nullptr, nullptr), S_OK);
   EXPECT_EQ(Narrow(name), c.name);
   EXPECT_EQ(Narrow(help), c.help);
   SysFreeString(name);
@@ -115,11 +112,11 @@ class InterfaceLayout : public testing::TestWithParam<InterfaceCase> {};
 TEST_P(InterfaceLayout, DerivesFromIUnknownWithMethodsInSlotOrder) {
   const InterfaceCase& c = GetParam();
   TypeLibrary lib(c.file);
-  ASSERT_EQ(lib.Result(), S_OK);
+  ASSERT_HR(lib.Result(), S_OK);
   ITypeInfo* info = nullptr;
-  ASSERT_EQ(lib.Get()->GetTypeInfoOfGuid(Guid(c.iid), &info), S_OK) << c.name << " not in " << c.file;
+  ASSERT_HR(lib.Get()->GetTypeInfoOfGuid(Guid(c.iid), &info), S_OK) << c.name << " not in " << c.file;
   TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_HR(info->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
   EXPECT_EQ(attr->cImplTypes, 1);
   ASSERT_EQ(attr->cFuncs, static_cast<WORD>(c.methods.size()));
@@ -127,15 +124,15 @@ TEST_P(InterfaceLayout, DerivesFromIUnknownWithMethodsInSlotOrder) {
   info->ReleaseTypeAttr(attr);
 
   BSTR name = nullptr;
-  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_HR(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(Narrow(name), c.name);
   SysFreeString(name);
 
   HREFTYPE baseRef = 0;
   ITypeInfo* base = nullptr;
-  ASSERT_EQ(info->GetRefTypeOfImplType(0, &baseRef), S_OK);
-  ASSERT_EQ(info->GetRefTypeInfo(baseRef, &base), S_OK);
-  ASSERT_EQ(base->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_HR(info->GetRefTypeOfImplType(0, &baseRef), S_OK);
+  ASSERT_HR(info->GetRefTypeInfo(baseRef, &base), S_OK);
+  ASSERT_HR(base->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(Narrow(name), "IUnknown");
   SysFreeString(name);
   base->Release();
@@ -144,12 +141,12 @@ TEST_P(InterfaceLayout, DerivesFromIUnknownWithMethodsInSlotOrder) {
     const Method& expected = c.methods[i];
     SCOPED_TRACE(testing::Message() << c.name << "::" << expected.name);
     FUNCDESC* func = nullptr;
-    ASSERT_EQ(info->GetFuncDesc(i, &func), S_OK);
+    ASSERT_HR(info->GetFuncDesc(i, &func), S_OK);
     EXPECT_EQ(func->oVft, static_cast<SHORT>((3 + i) * sizeof(void*))) << "slot";
     EXPECT_EQ(func->elemdescFunc.tdesc.vt, VT_HRESULT);
     BSTR names[16] = {};
     UINT count = 0;
-    ASSERT_EQ(info->GetNames(func->memid, names, 16, &count), S_OK);
+    ASSERT_HR(info->GetNames(func->memid, names, 16, &count), S_OK);
     ASSERT_EQ(count, expected.params.size() + 1);
     EXPECT_EQ(Narrow(names[0]), expected.name);
     for (UINT p = 1; p < count; ++p) EXPECT_EQ(Narrow(names[p]), expected.params[p - 1]) << "parameter " << p;
@@ -229,26 +226,26 @@ class Coclasses : public testing::TestWithParam<CoclassCase> {};
 TEST_P(Coclasses, IdentifierAndDefaultInterface) {
   const CoclassCase& c = GetParam();
   TypeLibrary lib(c.file);
-  ASSERT_EQ(lib.Result(), S_OK);
+  ASSERT_HR(lib.Result(), S_OK);
   ITypeInfo* info = nullptr;
-  ASSERT_EQ(lib.Get()->GetTypeInfoOfGuid(Guid(c.clsid), &info), S_OK) << c.name;
+  ASSERT_HR(lib.Get()->GetTypeInfoOfGuid(Guid(c.clsid), &info), S_OK) << c.name;
   TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_HR(info->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->typekind, TKIND_COCLASS);
   EXPECT_EQ(attr->cImplTypes, 1);
   info->ReleaseTypeAttr(attr);
   BSTR name = nullptr;
-  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_HR(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(Narrow(name), c.name);
   SysFreeString(name);
   INT flags = 0;
   HREFTYPE ref = 0;
   ITypeInfo* iface = nullptr;
-  ASSERT_EQ(info->GetImplTypeFlags(0, &flags), S_OK);
+  ASSERT_HR(info->GetImplTypeFlags(0, &flags), S_OK);
   EXPECT_TRUE(flags & IMPLTYPEFLAG_FDEFAULT);
-  ASSERT_EQ(info->GetRefTypeOfImplType(0, &ref), S_OK);
-  ASSERT_EQ(info->GetRefTypeInfo(ref, &iface), S_OK);
-  ASSERT_EQ(iface->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+  ASSERT_HR(info->GetRefTypeOfImplType(0, &ref), S_OK);
+  ASSERT_HR(info->GetRefTypeInfo(ref, &iface), S_OK);
+  ASSERT_HR(iface->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(Narrow(name), c.defaultInterface);
   SysFreeString(name);
   iface->Release();
@@ -293,11 +290,11 @@ ITypeInfo* FindType(ITypeLib* lib, const char* name) {
 
 TEST(TypeLibraryTypes, PageRecordIs74RowsOf42Bytes) {
   TypeLibrary lib("lumiserver.tlb");
-  ASSERT_EQ(lib.Result(), S_OK);
+  ASSERT_HR(lib.Result(), S_OK);
   ITypeInfo* info = FindType(lib.Get(), "TELETEXT_PAGE");
   ASSERT_NE(info, nullptr) << "TELETEXT_PAGE not declared";
   TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_HR(info->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->typekind, TKIND_RECORD);
   EXPECT_EQ(attr->cbSizeInstance, 3108u);
   ASSERT_EQ(attr->cVars, 6);
@@ -312,7 +309,7 @@ TEST(TypeLibraryTypes, PageRecordIs74RowsOf42Bytes) {
   for (UINT i = 0; i < 6; ++i) {
     SCOPED_TRACE(fields[i].name);
     VARDESC* var = nullptr;
-    ASSERT_EQ(info->GetVarDesc(i, &var), S_OK);
+    ASSERT_HR(info->GetVarDesc(i, &var), S_OK);
     EXPECT_EQ(var->oInst, fields[i].offset);
     ASSERT_EQ(var->elemdescVar.tdesc.vt, VT_CARRAY);
     const ARRAYDESC* array = var->elemdescVar.tdesc.lpadesc;
@@ -322,7 +319,7 @@ TEST(TypeLibraryTypes, PageRecordIs74RowsOf42Bytes) {
     EXPECT_EQ(array->tdescElem.vt, VT_UI1);
     BSTR name = nullptr;
     UINT count = 0;
-    ASSERT_EQ(info->GetNames(var->memid, &name, 1, &count), S_OK);
+    ASSERT_HR(info->GetNames(var->memid, &name, 1, &count), S_OK);
     EXPECT_EQ(Narrow(name), fields[i].name);
     SysFreeString(name);
     info->ReleaseVarDesc(var);
@@ -341,20 +338,20 @@ class Enumerations : public testing::TestWithParam<EnumCase> {};
 TEST_P(Enumerations, NamesAndValues) {
   const EnumCase& c = GetParam();
   TypeLibrary lib(c.file);
-  ASSERT_EQ(lib.Result(), S_OK);
+  ASSERT_HR(lib.Result(), S_OK);
   ITypeInfo* info = FindType(lib.Get(), c.type);
   ASSERT_NE(info, nullptr) << c.type << " not declared";
   TYPEATTR* attr = nullptr;
-  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  ASSERT_HR(info->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->typekind, TKIND_ENUM);
   ASSERT_EQ(attr->cVars, c.values.size());
   info->ReleaseTypeAttr(attr);
   for (UINT i = 0; i < c.values.size(); ++i) {
     VARDESC* var = nullptr;
-    ASSERT_EQ(info->GetVarDesc(i, &var), S_OK);
+    ASSERT_HR(info->GetVarDesc(i, &var), S_OK);
     BSTR name = nullptr;
     UINT count = 0;
-    ASSERT_EQ(info->GetNames(var->memid, &name, 1, &count), S_OK);
+    ASSERT_HR(info->GetNames(var->memid, &name, 1, &count), S_OK);
     EXPECT_EQ(Narrow(name), c.values[i].first);
     EXPECT_EQ(V_I4(var->lpvarValue), c.values[i].second) << c.values[i].first;
     SysFreeString(name);

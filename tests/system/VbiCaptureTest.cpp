@@ -21,8 +21,10 @@
 #include "ComPtr.h"
 #include "DumpFile.h"
 #include "HostProcess.h"
+#include "HResultAssertions.h"
 #include "StdioFile.h"
 #include "TestPaths.h"
+#include "TextConversion.h"
 #include "VbiCaptureSettings.h"
 #include "VbiModulator.h"
 
@@ -31,7 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using ttx::tools::kVbiFieldLines;
 using ttx::tools::kVbiLineSamples;
-using ttxtest::Widen;
+using ttx::Widen;
 using ttxtest::WaitFor;
 
 constexpr size_t kFieldSize = size_t{kVbiFieldLines} * kVbiLineSamples;
@@ -122,7 +124,7 @@ void ConfigureDevice(const wchar_t* device, const std::wstring& sourceFile, DWOR
 
 ComPtr<IPin> CapturePin(IBaseFilter* filter) {
   ComPtr<IPin> pin;
-  EXPECT_EQ(filter->FindPin(kVbiCapturePinId, pin.Receive()), S_OK);
+  EXPECT_HR(filter->FindPin(kVbiCapturePinId, pin.Receive()), S_OK);
   return pin;
 }
 
@@ -192,20 +194,20 @@ class CSampleRecorder final : public ISampleGrabberCB {
 class CCaptureGraph {
  public:
   CCaptureGraph(IBaseFilter* capture, CSampleRecorder& recorder) {
-    EXPECT_EQ(m_graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-    EXPECT_EQ(m_grabber.CreateInstance(kSampleGrabberClass, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    EXPECT_HR(m_graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    EXPECT_HR(m_grabber.CreateInstance(kSampleGrabberClass, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     if (!m_graph || !m_grabber) return;
     ComPtr<ISampleGrabber> grabber;
-    EXPECT_EQ(m_grabber.As(grabber), S_OK);
-    EXPECT_EQ(grabber->SetCallback(&recorder, 0), S_OK);  // 0: SampleCB
-    EXPECT_EQ(m_graph->AddFilter(capture, L"Velmor Video Capture"), S_OK);
-    EXPECT_EQ(m_graph->AddFilter(m_grabber, L"Grabber"), S_OK);
+    EXPECT_HR(m_grabber.As(grabber), S_OK);
+    EXPECT_HR(grabber->SetCallback(&recorder, 0), S_OK);  // 0: SampleCB
+    EXPECT_HR(m_graph->AddFilter(capture, L"Velmor Video Capture"), S_OK);
+    EXPECT_HR(m_graph->AddFilter(m_grabber, L"Grabber"), S_OK);
     ComPtr<IPin> input;
     ComPtr<IEnumPins> pins;
-    EXPECT_EQ(m_grabber->EnumPins(pins.Receive()), S_OK);
-    EXPECT_EQ(pins->Next(1, input.Receive(), nullptr), S_OK);  // the grabber's input comes first
+    EXPECT_HR(m_grabber->EnumPins(pins.Receive()), S_OK);
+    EXPECT_HR(pins->Next(1, input.Receive(), nullptr), S_OK);  // the grabber's input comes first
     m_connected = m_graph->ConnectDirect(CapturePin(capture), input, nullptr);
-    EXPECT_EQ(m_graph.As(m_control), S_OK);
+    EXPECT_HR(m_graph.As(m_control), S_OK);
   }
   ~CCaptureGraph() {
     if (m_control) m_control->Stop();
@@ -228,10 +230,10 @@ std::vector<ReceivedSample> Capture(IBaseFilter* filter, size_t count) {
   CSampleRecorder recorder;
   {
     CCaptureGraph graph(filter, recorder);
-    EXPECT_EQ(graph.Connected(), S_OK);
-    EXPECT_EQ(graph.Run(), S_OK);
+    EXPECT_HR(graph.Connected(), S_OK);
+    EXPECT_HR(graph.Run(), S_OK);
     EXPECT_TRUE(WaitFor([&] { return recorder.Count() >= count; }, 10s)) << "samples: " << recorder.Count();
-    EXPECT_EQ(graph.Stop(), S_OK);
+    EXPECT_HR(graph.Stop(), S_OK);
   }
   return recorder.Samples();
 }
@@ -240,12 +242,12 @@ std::vector<ReceivedSample> Capture(IBaseFilter* filter, size_t count) {
 
 class VbiCaptureTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK); }
+  static void SetUpTestSuite() { ASSERT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK); }
   static void TearDownTestSuite() {
-    EXPECT_EQ(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), false), S_OK);
+    EXPECT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), false), S_OK);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVbiCaptureKey);
   }
-  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+  void SetUp() override { ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
   void TearDown() override { CoUninitialize(); }
 };
 
@@ -255,32 +257,32 @@ TEST_F(VbiCaptureTest, DeviceIsListedAndItsPin2OffersOnlyTheRawVbiType) {
   ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
   ASSERT_TRUE(filter);
   CLSID clsid{};
-  EXPECT_EQ(filter->GetClassID(&clsid), S_OK);
+  EXPECT_HR(filter->GetClassID(&clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_VbiCaptureFilter);
 
   ComPtr<IPin> pin = CapturePin(filter);
   ASSERT_TRUE(pin);
   ComPtr<IPin> other;
-  EXPECT_EQ(filter->FindPin(L"VBI", other.Receive()), VFW_E_NOT_FOUND);
-  EXPECT_EQ(filter->FindPin(L"0", other.Receive()), VFW_E_NOT_FOUND);
+  EXPECT_HR(filter->FindPin(L"VBI", other.Receive()), VFW_E_NOT_FOUND);
+  EXPECT_HR(filter->FindPin(L"0", other.Receive()), VFW_E_NOT_FOUND);
   ComPtr<IEnumPins> pins;
-  ASSERT_EQ(filter->EnumPins(pins.Receive()), S_OK);
+  ASSERT_HR(filter->EnumPins(pins.Receive()), S_OK);
   ComPtr<IPin> listed;
-  EXPECT_EQ(pins->Next(1, listed.Receive(), nullptr), S_OK);
+  EXPECT_HR(pins->Next(1, listed.Receive(), nullptr), S_OK);
   EXPECT_EQ(listed.Get(), pin.Get());
-  EXPECT_EQ(pins->Next(1, other.Receive(), nullptr), S_FALSE);
+  EXPECT_HR(pins->Next(1, other.Receive(), nullptr), S_FALSE);
   PIN_DIRECTION direction = PINDIR_INPUT;
-  EXPECT_EQ(pin->QueryDirection(&direction), S_OK);
+  EXPECT_HR(pin->QueryDirection(&direction), S_OK);
   EXPECT_EQ(direction, PINDIR_OUTPUT);
   LPWSTR id = nullptr;
-  ASSERT_EQ(pin->QueryId(&id), S_OK);
+  ASSERT_HR(pin->QueryId(&id), S_OK);
   EXPECT_STREQ(id, L"2");
   CoTaskMemFree(id);
 
   ComPtr<IEnumMediaTypes> types;
-  ASSERT_EQ(pin->EnumMediaTypes(types.Receive()), S_OK);
+  ASSERT_HR(pin->EnumMediaTypes(types.Receive()), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
-  ASSERT_EQ(types->Next(1, &type, nullptr), S_OK);
+  ASSERT_HR(types->Next(1, &type, nullptr), S_OK);
   EXPECT_EQ(type->majortype, kTypeVbi);
   EXPECT_EQ(type->subtype, kSubtypeRaw8);
   EXPECT_EQ(type->formattype, kSpecifierVbi);
@@ -292,14 +294,14 @@ TEST_F(VbiCaptureTest, DeviceIsListedAndItsPin2OffersOnlyTheRawVbiType) {
   EXPECT_EQ(header[8], 2048u);      // SamplesPerLine
   EXPECT_EQ(header[9], 2048u);      // StrideInBytes
   EXPECT_EQ(header[10], kFieldSize);  // BufferSize
-  EXPECT_EQ(pin->QueryAccept(type), S_OK);
+  EXPECT_HR(pin->QueryAccept(type), S_OK);
   reinterpret_cast<DWORD*>(type->pbFormat)[2] = 28636363;  // an NTSC card's rate
-  EXPECT_EQ(pin->QueryAccept(type), S_FALSE);
+  EXPECT_HR(pin->QueryAccept(type), S_FALSE);
   CoTaskMemFree(type->pbFormat);
   CoTaskMemFree(type);
   AM_MEDIA_TYPE* more = nullptr;
   ULONG fetched = 7;
-  EXPECT_EQ(types->Next(1, &more, &fetched), S_FALSE);
+  EXPECT_HR(types->Next(1, &more, &fetched), S_FALSE);
   EXPECT_EQ(fetched, 0u);
 }
 
@@ -308,23 +310,23 @@ TEST_F(VbiCaptureTest, ConnectionWithAnotherTypeIsRefused) {
   ComPtr<IBaseFilter> filter = ttxtest::BindCaptureDevice(kVbiCaptureDefaultDevice);
   ASSERT_TRUE(filter);
   ComPtr<IBaseFilter> grabber;
-  ASSERT_EQ(grabber.CreateInstance(kSampleGrabberClass, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_HR(grabber.CreateInstance(kSampleGrabberClass, nullptr, CLSCTX_INPROC_SERVER), S_OK);
   ComPtr<IGraphBuilder> graph;
-  ASSERT_EQ(graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-  ASSERT_EQ(graph->AddFilter(filter, L"Capture"), S_OK);
-  ASSERT_EQ(graph->AddFilter(grabber, L"Grabber"), S_OK);
+  ASSERT_HR(graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_HR(graph->AddFilter(filter, L"Capture"), S_OK);
+  ASSERT_HR(graph->AddFilter(grabber, L"Grabber"), S_OK);
   ComPtr<IEnumPins> pins;
   ComPtr<IPin> input;
-  ASSERT_EQ(grabber->EnumPins(pins.Receive()), S_OK);
-  ASSERT_EQ(pins->Next(1, input.Receive(), nullptr), S_OK);
+  ASSERT_HR(grabber->EnumPins(pins.Receive()), S_OK);
+  ASSERT_HR(pins->Next(1, input.Receive(), nullptr), S_OK);
   AM_MEDIA_TYPE video{};
   video.majortype = MEDIATYPE_Video;
-  EXPECT_EQ(graph->ConnectDirect(CapturePin(filter), input, &video), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_HR(graph->ConnectDirect(CapturePin(filter), input, &video), VFW_E_TYPE_NOT_ACCEPTED);
   AM_MEDIA_TYPE vbi{};
   vbi.majortype = kTypeVbi;
-  EXPECT_EQ(graph->ConnectDirect(CapturePin(filter), input, &vbi), S_OK);
+  EXPECT_HR(graph->ConnectDirect(CapturePin(filter), input, &vbi), S_OK);
   AM_MEDIA_TYPE connected{};
-  ASSERT_EQ(CapturePin(filter)->ConnectionMediaType(&connected), S_OK);
+  ASSERT_HR(CapturePin(filter)->ConnectionMediaType(&connected), S_OK);
   EXPECT_EQ(connected.subtype, kSubtypeRaw8);
   EXPECT_EQ(connected.cbFormat, 44u);
   CoTaskMemFree(connected.pbFormat);
@@ -362,7 +364,7 @@ TEST_F(VbiCaptureTest, SecondDeviceStreamsItsOwnSourceAndGoesAgain) {
   for (size_t i = 0; i < capture.size(); ++i) capture[i] = static_cast<uint8_t>(i * 7 + i / kFieldSize);
   const std::string vbi = ttxtest::ScratchFile("vbicapture-frames.vbi");
   WriteFile(vbi, capture);
-  ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
+  ASSERT_HR(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
   ConfigureDevice(kSecondDevice, Widen(vbi), 0);
   ConfigureDevice(kVbiCaptureDefaultDevice, L"", 0);
   const std::vector<std::wstring> names = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
@@ -390,7 +392,7 @@ TEST_F(VbiCaptureTest, SecondDeviceStreamsItsOwnSourceAndGoesAgain) {
     EXPECT_TRUE(samples[1].bytes == ModulatedField(0, 0));
   }
 
-  ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), false, kSecondDevice), S_OK);
+  ASSERT_HR(ttxtest::InstallDll(ttxtest::VbiCapturePath(), false, kSecondDevice), S_OK);
   const std::vector<std::wstring> after = ttxtest::FriendlyNamesIn(CLSID_VideoInputDeviceCategory);
   EXPECT_EQ(std::find(after.begin(), after.end(), kSecondDevice), after.end());
   EXPECT_NE(std::find(after.begin(), after.end(), kVbiCaptureDefaultDevice), after.end());

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "CaptureDevices.h"
+#include "HResultAssertions.h"
 #include "ModuleDll.h"
 #include "OuterObject.h"
+#include "TextConversion.h"
 #include "lumivbi.h"
 
 namespace {
@@ -84,7 +86,7 @@ class VbiModuleTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dll.Loaded()) << "lumivbi.ax not found below TTX_TEST_BIN_DIR";
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
 
@@ -92,10 +94,10 @@ class VbiModuleTest : public testing::Test {
 };
 
 TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
-  ASSERT_EQ(m_dll.registerServer(), S_OK);
+  ASSERT_HR(m_dll.registerServer(), S_OK);
   for (const IID* iid : {&IID_IWorldStandardTeletextNotify, &IID_IWorldStandardTeletext}) {
     const std::wstring key = L"Interface\\" + GuidText(*iid) + L"\\ProxyStubClsid32";
-    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, key, nullptr), kProxyClsid) << ttxtest::Narrow(key);
+    EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, key, nullptr), kProxyClsid) << ttx::Narrow(key);
   }
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, kFilterClassKey, nullptr), L"Velmor VBI Sink");
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, std::wstring(kFilterClassKey) + L"\\InprocServer32", nullptr),
@@ -109,10 +111,10 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
     ttxtest::ExpectClassRegistered(*c.clsid, c.progId, c.display, m_dll.Path(), L"Both", kLibId);
   }
   ComPtr<ITypeLib> library;
-  EXPECT_EQ(LoadRegTypeLib(LIBID_VELMORVBISINKLib, 1, 0, 0, library.Receive()), S_OK);
+  EXPECT_HR(LoadRegTypeLib(LIBID_VELMORVBISINKLib, 1, 0, 0, library.Receive()), S_OK);
   library.Release();
 
-  ASSERT_EQ(m_dll.unregisterServer(), S_OK);
+  ASSERT_HR(m_dll.unregisterServer(), S_OK);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kFilterClassKey));
   EXPECT_FALSE(Listed(ttxtest::FriendlyNamesIn(CLSID_LegacyAmFilterCategory), L"Velmor VBI Sink"));
   EXPECT_FALSE(MatchedAsVbiInput(CLSID_VelmorVbiSink));
@@ -121,14 +123,14 @@ TEST_F(VbiModuleTest, RegistrationWritesEveryGroupAndRemovalTakesItAway) {
     ttxtest::ExpectClassRemoved(*c.clsid, c.progId);
   }
   EXPECT_NE(LoadRegTypeLib(LIBID_VELMORVBISINKLib, 1, 0, 0, library.Receive()), S_OK);
-  EXPECT_EQ(m_dll.unregisterServer(), S_OK) << "removing twice";
+  EXPECT_HR(m_dll.unregisterServer(), S_OK) << "removing twice";
 }
 
 class RegisteredVbiModuleTest : public VbiModuleTest {
  protected:
   void SetUp() override {
     VbiModuleTest::SetUp();
-    ASSERT_EQ(m_dll.registerServer(), S_OK);
+    ASSERT_HR(m_dll.registerServer(), S_OK);
   }
   void TearDown() override {
     m_dll.unregisterServer();
@@ -138,23 +140,23 @@ class RegisteredVbiModuleTest : public VbiModuleTest {
 
 TEST_F(RegisteredVbiModuleTest, EveryClassIsCreatedThroughTheRegistry) {
   ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(filter.CreateInstance(CLSID_VelmorVbiSink, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_HR(filter.CreateInstance(CLSID_VelmorVbiSink, nullptr, CLSCTX_INPROC_SERVER), S_OK);
   ComPtr<IPin> input;
-  EXPECT_EQ(filter->FindPin(L"Input", input.Receive()), S_OK);
+  EXPECT_HR(filter->FindPin(L"Input", input.Receive()), S_OK);
   ComPtr<IWorldStandardTeletext> filterSource;
-  EXPECT_EQ(filter->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(filterSource.Receive())), S_OK);
+  EXPECT_HR(filter->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(filterSource.Receive())), S_OK);
 
   // No Bt8x8 VBI driver exists here: the source is created, but cannot start.
   ComPtr<IWorldStandardTeletext> bt8x8;
-  ASSERT_EQ(bt8x8.CreateInstance(CLSID_VelmorBt8x8WorldStandardTeletext, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_HR(bt8x8.CreateInstance(CLSID_VelmorBt8x8WorldStandardTeletext, nullptr, CLSCTX_INPROC_SERVER), S_OK);
   ComPtr<IWorldStandardTeletextNotify> notify;
-  ASSERT_EQ(notify.CreateInstance(CLSID_WorldStandardTeletextNotify, nullptr, CLSCTX_INPROC_SERVER), S_OK);
-  EXPECT_EQ(bt8x8->Advise(notify), E_FAIL);
-  EXPECT_EQ(bt8x8->Unadvise(), S_OK);
+  ASSERT_HR(notify.CreateInstance(CLSID_WorldStandardTeletextNotify, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  EXPECT_HR(bt8x8->Advise(notify), E_FAIL);
+  EXPECT_HR(bt8x8->Unadvise(), S_OK);
 
   BYTE frame[1][42] = {};
-  EXPECT_EQ(notify->TeletextData(1, frame, ST_OK), E_NOTIMPL);
-  EXPECT_EQ(notify->TeletextData(0, nullptr, ST_CHANNEL_CHANGE), E_NOTIMPL);
+  EXPECT_HR(notify->TeletextData(1, frame, ST_OK), E_NOTIMPL);
+  EXPECT_HR(notify->TeletextData(0, nullptr, ST_CHANNEL_CHANGE), E_NOTIMPL);
 }
 
 using ttxtest::COuter;
@@ -173,36 +175,36 @@ TEST_F(RegisteredVbiModuleTest, EveryClassCanBeAggregated) {
     SCOPED_TRACE(c.name);
     COuter outer;
     IUnknown* inner = nullptr;
-    ASSERT_EQ(CoCreateInstance(*c.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
+    ASSERT_HR(CoCreateInstance(*c.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
               S_OK);
     EXPECT_EQ(outer.refs.load(), 1u) << "creation takes no reference on the outer object";
     IUnknown* object = nullptr;
-    ASSERT_EQ(inner->QueryInterface(*c.iid, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_HR(inner->QueryInterface(*c.iid, reinterpret_cast<void**>(&object)), S_OK);
     EXPECT_EQ(outer.refs.load(), 2u) << "the interface counts on the outer object";
     IUnknown* identity = nullptr;
-    ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    ASSERT_HR(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
     EXPECT_EQ(identity, &outer);
     identity->Release();
     object->Release();
     EXPECT_EQ(outer.refs.load(), 1u);
-    EXPECT_EQ(m_dll.canUnloadNow(), S_FALSE) << "a live object locks the module";
+    EXPECT_HR(m_dll.canUnloadNow(), S_FALSE) << "a live object locks the module";
     EXPECT_EQ(inner->Release(), 0u);
-    EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+    EXPECT_HR(m_dll.canUnloadNow(), S_OK);
   }
 }
 
 TEST_F(RegisteredVbiModuleTest, ClassObjectsLockOnlyThroughLockServer) {
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(m_dll.getClassObject(CLSID_WorldStandardTeletextNotify, IID_IClassFactory,
+  ASSERT_HR(m_dll.getClassObject(CLSID_WorldStandardTeletextNotify, IID_IClassFactory,
                                  reinterpret_cast<void**>(factory.Receive())),
             S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
-  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_FALSE);
-  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(factory->LockServer(TRUE), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_FALSE);
+  EXPECT_HR(factory->LockServer(FALSE), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
   void* none = reinterpret_cast<void*>(1);
-  EXPECT_EQ(m_dll.getClassObject(CLSID_VelmorDumpFileWorldStandardTeletext, IID_IClassFactory, &none),
+  EXPECT_HR(m_dll.getClassObject(CLSID_VelmorDumpFileWorldStandardTeletext, IID_IClassFactory, &none),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(none, nullptr);
 }

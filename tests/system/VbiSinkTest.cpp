@@ -30,6 +30,7 @@
 #include "ComPtr.h"
 #include "GlobalInterfacePtr.h"
 #include "HostProcess.h"
+#include "HResultAssertions.h"
 #include "LineDecoder.h"
 #include "LineDecoderTestSupport.h"
 #include "RecordingNotify.h"
@@ -55,12 +56,12 @@ constexpr char kTeletextDataStep[] = "pNotify->TeletextData( iRows, Frame, (WST_
 class CProxyStubRegistration : public testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_EQ(HrText(ttxtest::RegisterDll(Path(), true)), HrText(S_OK)) << "DllRegisterServer of SourceProxyStub.dll";
+    ASSERT_HR(ttxtest::RegisterDll(Path(), true), S_OK) << "DllRegisterServer of SourceProxyStub.dll";
     m_registered = true;
   }
   void TearDown() override {
     if (m_registered) {
-      EXPECT_EQ(HrText(ttxtest::RegisterDll(Path(), false)), HrText(S_OK));
+      EXPECT_HR(ttxtest::RegisterDll(Path(), false), S_OK);
     }
   }
 
@@ -248,12 +249,12 @@ std::vector<uint8_t> Concatenated(const std::vector<Packet>& packets) {
 class VbiSinkTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(HrText(CVbiSinkFilter::CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(m_filter.Receive()))),
-              HrText(S_OK));
-    ASSERT_EQ(HrText(m_filter->FindPin(L"Input", m_pin.Receive())), HrText(S_OK));
-    ASSERT_EQ(HrText(m_pin.As(m_input)), HrText(S_OK));
-    ASSERT_EQ(HrText(m_filter.As(m_source)), HrText(S_OK));
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CVbiSinkFilter::CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(m_filter.Receive())),
+              S_OK);
+    ASSERT_HR(m_filter->FindPin(L"Input", m_pin.Receive()), S_OK);
+    ASSERT_HR(m_pin.As(m_input), S_OK);
+    ASSERT_HR(m_filter.As(m_source), S_OK);
     m_notify.Attach(new CRecordingNotify());
   }
 
@@ -274,17 +275,17 @@ class VbiSinkTest : public testing::Test {
 
   void AcceptType(DWORD stride = kLineStride) {
     const TestMediaType t = VbiType(stride);
-    ASSERT_EQ(HrText(SinkPin().SetMediaType(&t.type)), HrText(S_OK));
+    ASSERT_HR(SinkPin().SetMediaType(&t.type), S_OK);
   }
 
-  void Advise() { ASSERT_EQ(HrText(m_source->Advise(m_notify)), HrText(S_OK)); }
+  void Advise() { ASSERT_HR(m_source->Advise(m_notify), S_OK); }
 
   // Receive of a sample over `data`; the pin MUST answer S_OK and let go of it.
   void Deliver(const TestSampleData& data, DWORD typeFlags = 0, bool offersSample2 = true) {
     AM_SAMPLE2_PROPERTIES properties = data.properties;
     properties.dwTypeSpecificFlags = typeFlags;
     CTestSample* sample = new CTestSample(properties, offersSample2);
-    EXPECT_EQ(HrText(m_input->Receive(sample)), HrText(S_OK));
+    EXPECT_HR(m_input->Receive(sample), S_OK);
     EXPECT_EQ(sample->Release(), 0u) << "the pin kept the sample";
   }
 
@@ -330,9 +331,9 @@ class VbiSinkTypeTest : public VbiSinkTest, public testing::WithParamInterface<T
 
 TEST_P(VbiSinkTypeTest, CheckQueryAcceptAndSetAgree) {
   const TestMediaType t = GetParam().make();
-  EXPECT_EQ(HrText(SinkPin().CheckMediaType(&t.type)), HrText(GetParam().expected));
-  EXPECT_EQ(HrText(m_pin->QueryAccept(&t.type)), HrText(GetParam().expected));
-  EXPECT_EQ(HrText(SinkPin().SetMediaType(&t.type)), HrText(GetParam().expected));
+  EXPECT_HR(SinkPin().CheckMediaType(&t.type), GetParam().expected);
+  EXPECT_HR(m_pin->QueryAccept(&t.type), GetParam().expected);
+  EXPECT_HR(SinkPin().SetMediaType(&t.type), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, VbiSinkTypeTest, testing::ValuesIn(kTypeCases),
@@ -347,15 +348,15 @@ TEST_F(VbiSinkTest, ClaimedHugeFormatBlockIsReadOnlyToTheHeader) {
   TestMediaType t = VbiType();
   t.type.pbFormat = format.Data();
   t.type.cbFormat = 0x7FFFFFF0;
-  EXPECT_EQ(HrText(m_pin->QueryAccept(&t.type)), HrText(S_OK));
-  EXPECT_EQ(HrText(SinkPin().SetMediaType(&t.type)), HrText(S_OK));
+  EXPECT_HR(m_pin->QueryAccept(&t.type), S_OK);
+  EXPECT_HR(SinkPin().SetMediaType(&t.type), S_OK);
 }
 
 TEST_F(VbiSinkTest, RefusedSetMediaTypeKeepsThePreviousStride) {
   Advise();
   AcceptType(kLineStride);
   const TestMediaType refused = VbiType(kLineStride / 2, 28636363);
-  EXPECT_EQ(HrText(SinkPin().SetMediaType(&refused.type)), HrText(S_FALSE));
+  EXPECT_HR(SinkPin().SetMediaType(&refused.type), S_FALSE);
   const auto data = LaidOut({TeletextLine(NumberedPacket(1)), TeletextLine(NumberedPacket(2))});
   Deliver(*data);
   ExpectOneCall({NumberedPacket(1), NumberedPacket(2)}, ST_OK);
@@ -487,7 +488,7 @@ TEST_F(VbiSinkTest, SampleWithoutMediaSample2IsLoggedAndDropped) {
   Advise();
   AcceptType();
   Deliver(*LaidOut({TeletextLine(NumberedPacket(1))}), kChannelChangeFlag, /*offersSample2=*/false);
-  EXPECT_EQ(HrText(m_input->Receive(nullptr)), HrText(S_OK));
+  EXPECT_HR(m_input->Receive(nullptr), S_OK);
   EXPECT_EQ(m_notify->Count(), 0u);
   EXPECT_EQ(m_log.CountEntries(kUnit, E_POINTER, "pSample2.Get()"), 2) << m_log.Text();
 }
@@ -510,7 +511,7 @@ TEST_F(VbiSinkTest, ReceiveMultiplePassesEverySample) {
   const auto second = LaidOut({TeletextLine(NumberedPacket(2))});
   IMediaSample* samples[] = {new CTestSample(first->properties, true), new CTestSample(second->properties, true)};
   long processed = -1;
-  EXPECT_EQ(HrText(m_input->ReceiveMultiple(samples, 2, &processed)), HrText(S_OK));
+  EXPECT_HR(m_input->ReceiveMultiple(samples, 2, &processed), S_OK);
   EXPECT_EQ(processed, 2);
   for (IMediaSample* sample : samples) EXPECT_EQ(sample->Release(), 0u);
   const auto calls = m_notify->Calls();
@@ -525,8 +526,8 @@ TEST_F(VbiSinkTest, SecondAdviseIsRefusedAndLogged) {
   Advise();
   ComPtr<CRecordingNotify> other;
   other.Attach(new CRecordingNotify());
-  EXPECT_EQ(HrText(m_source->Advise(other)), HrText(VFW_E_ADVISE_ALREADY_SET));
-  EXPECT_EQ(HrText(m_source->Advise(nullptr)), HrText(VFW_E_ADVISE_ALREADY_SET));
+  EXPECT_HR(m_source->Advise(other), VFW_E_ADVISE_ALREADY_SET);
+  EXPECT_HR(m_source->Advise(nullptr), VFW_E_ADVISE_ALREADY_SET);
   EXPECT_EQ(m_log.CountEntries(kUnit, VFW_E_ADVISE_ALREADY_SET, "VFW_E_ADVISE_ALREADY_SET"), 2) << m_log.Text();
   EXPECT_EQ(other->Refs(), 1u);
   AcceptType();
@@ -536,7 +537,7 @@ TEST_F(VbiSinkTest, SecondAdviseIsRefusedAndLogged) {
 }
 
 TEST_F(VbiSinkTest, AdviseNullWithoutConsumerDoesNothing) {
-  EXPECT_EQ(HrText(m_source->Advise(nullptr)), HrText(S_OK));
+  EXPECT_HR(m_source->Advise(nullptr), S_OK);
   Advise();  // nothing was registered
   EXPECT_EQ(m_log.Text(), "");
 }
@@ -585,15 +586,15 @@ TEST_F(VbiSinkTest, RefusedRegistrationIsLoggedAndReturned) {
 }
 
 TEST_F(VbiSinkTest, UnadviseEndsDeliveryAndAllowsANewAdvise) {
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK)) << "nothing advised";
+  EXPECT_HR(m_source->Unadvise(), S_OK) << "nothing advised";
   Advise();
   EXPECT_GT(m_notify->Refs(), 1u) << "the table holds the consumer";
   AcceptType();
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   EXPECT_EQ(m_notify->Refs(), 1u);
   Deliver(*LaidOut({TeletextLine(NumberedPacket(1))}), kChannelChangeFlag);
   EXPECT_EQ(m_notify->Count(), 0u);
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   Advise();
   Deliver(*LaidOut({TeletextLine(NumberedPacket(2))}));
   ExpectOneCall({NumberedPacket(2)}, ST_OK);
@@ -637,9 +638,9 @@ TEST_F(VbiSinkTest, ConsumerInASingleThreadedApartmentIsCalledOnItsThread) {
     CoUninitialize();
   });
   WaitForSingleObject(advised, INFINITE);
-  EXPECT_EQ(HrText(adviseResult), HrText(S_OK));
+  EXPECT_HR(adviseResult, S_OK);
   Deliver(*LaidOut({TeletextLine(NumberedPacket(9))}), kChannelChangeFlag);
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  EXPECT_HR(m_source->Unadvise(), S_OK);
   SetEvent(quit);
   sta.join();
   CloseHandle(advised);
@@ -675,61 +676,61 @@ TEST_F(VbiSinkTest, FilterInterfacesAndIdentity) {
   m_source.As(viaSource);
   EXPECT_EQ(viaFilter.Get(), viaSource.Get()) << "one identity";
   CLSID clsid{};
-  EXPECT_EQ(HrText(m_filter->GetClassID(&clsid)), HrText(S_OK));
+  EXPECT_HR(m_filter->GetClassID(&clsid), S_OK);
   EXPECT_TRUE(clsid == CLSID_VelmorVbiSink);
   LPWSTR vendor = reinterpret_cast<LPWSTR>(1);
-  EXPECT_EQ(HrText(m_filter->QueryVendorInfo(&vendor)), HrText(E_NOTIMPL));
+  EXPECT_HR(m_filter->QueryVendorInfo(&vendor), E_NOTIMPL);
   EXPECT_EQ(vendor, nullptr);
 }
 
 TEST_F(VbiSinkTest, OnePinNamedInput) {
   ComPtr<IEnumPins> pins;
-  ASSERT_EQ(HrText(m_filter->EnumPins(pins.Receive())), HrText(S_OK));
+  ASSERT_HR(m_filter->EnumPins(pins.Receive()), S_OK);
   IPin* got[2] = {};
   ULONG fetched = 9;
-  EXPECT_EQ(HrText(pins->Next(2, got, &fetched)), HrText(S_FALSE));
+  EXPECT_HR(pins->Next(2, got, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 1u);
   EXPECT_EQ(got[0], m_pin.Get());
   got[0]->Release();
-  EXPECT_EQ(HrText(pins->Next(1, got, nullptr)), HrText(S_FALSE));
-  EXPECT_EQ(HrText(pins->Reset()), HrText(S_OK));
-  EXPECT_EQ(HrText(pins->Skip(2)), HrText(S_FALSE));
-  EXPECT_EQ(HrText(pins->Reset()), HrText(S_OK));
+  EXPECT_HR(pins->Next(1, got, nullptr), S_FALSE);
+  EXPECT_HR(pins->Reset(), S_OK);
+  EXPECT_HR(pins->Skip(2), S_FALSE);
+  EXPECT_HR(pins->Reset(), S_OK);
   ComPtr<IEnumPins> clone;
-  ASSERT_EQ(HrText(pins->Clone(clone.Receive())), HrText(S_OK));
-  EXPECT_EQ(HrText(clone->Next(1, got, nullptr)), HrText(S_OK));
+  ASSERT_HR(pins->Clone(clone.Receive()), S_OK);
+  EXPECT_HR(clone->Next(1, got, nullptr), S_OK);
   got[0]->Release();
 
   IPin* missing = reinterpret_cast<IPin*>(1);
-  EXPECT_EQ(HrText(m_filter->FindPin(L"VBI", &missing)), HrText(VFW_E_NOT_FOUND));
+  EXPECT_HR(m_filter->FindPin(L"VBI", &missing), VFW_E_NOT_FOUND);
   EXPECT_EQ(missing, nullptr);
 
   LPWSTR id = nullptr;
-  ASSERT_EQ(HrText(m_pin->QueryId(&id)), HrText(S_OK));
+  ASSERT_HR(m_pin->QueryId(&id), S_OK);
   EXPECT_STREQ(id, L"Input");
   CoTaskMemFree(id);
   PIN_INFO info{};
-  ASSERT_EQ(HrText(m_pin->QueryPinInfo(&info)), HrText(S_OK));
+  ASSERT_HR(m_pin->QueryPinInfo(&info), S_OK);
   EXPECT_EQ(info.pFilter, m_filter.Get());
   EXPECT_EQ(info.dir, PINDIR_INPUT);
   EXPECT_STREQ(info.achName, L"Input");
   info.pFilter->Release();
   EXPECT_FALSE(Offers(m_pin, IID_IBaseFilter));
-  EXPECT_EQ(HrText(m_pin->QueryInternalConnections(nullptr, nullptr)), HrText(E_NOTIMPL));
-  EXPECT_EQ(HrText(m_input->ReceiveCanBlock()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->EndOfStream()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->NewSegment(0, 10000000, 1.0)), HrText(S_OK));
+  EXPECT_HR(m_pin->QueryInternalConnections(nullptr, nullptr), E_NOTIMPL);
+  EXPECT_HR(m_input->ReceiveCanBlock(), S_OK);
+  EXPECT_HR(m_pin->EndOfStream(), S_OK);
+  EXPECT_HR(m_pin->NewSegment(0, 10000000, 1.0), S_OK);
 
   ComPtr<IEnumMediaTypes> types;
-  ASSERT_EQ(HrText(m_pin->EnumMediaTypes(types.Receive())), HrText(S_OK));
+  ASSERT_HR(m_pin->EnumMediaTypes(types.Receive()), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
-  EXPECT_EQ(HrText(types->Next(1, &type, nullptr)), HrText(S_FALSE)) << "an input pin without preferred types";
+  EXPECT_HR(types->Next(1, &type, nullptr), S_FALSE) << "an input pin without preferred types";
   EXPECT_EQ(type, nullptr);
 }
 
 TEST_F(VbiSinkTest, AllocatorIsQuartzsMemoryAllocator) {
   ComPtr<IMemAllocator> allocator;
-  ASSERT_EQ(HrText(m_input->GetAllocator(allocator.Receive())), HrText(S_OK));
+  ASSERT_HR(m_input->GetAllocator(allocator.Receive()), S_OK);
   ASSERT_NE(allocator.Get(), nullptr);
   CLSID clsid{};
   ComPtr<IPersist> persist;
@@ -737,36 +738,36 @@ TEST_F(VbiSinkTest, AllocatorIsQuartzsMemoryAllocator) {
     EXPECT_TRUE(clsid == CLSID_MemoryAllocator);
   }
   ComPtr<IMemAllocator> again;
-  ASSERT_EQ(HrText(m_input->GetAllocator(again.Receive())), HrText(S_OK));
+  ASSERT_HR(m_input->GetAllocator(again.Receive()), S_OK);
   EXPECT_EQ(again.Get(), allocator.Get());
   ALLOCATOR_PROPERTIES properties{};
-  EXPECT_EQ(HrText(m_input->GetAllocatorRequirements(&properties)), HrText(E_NOTIMPL));
-  EXPECT_EQ(HrText(m_input->NotifyAllocator(allocator, TRUE)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_input->NotifyAllocator(nullptr, TRUE)), HrText(E_POINTER));
+  EXPECT_HR(m_input->GetAllocatorRequirements(&properties), E_NOTIMPL);
+  EXPECT_HR(m_input->NotifyAllocator(allocator, TRUE), S_OK);
+  EXPECT_HR(m_input->NotifyAllocator(nullptr, TRUE), E_POINTER);
 }
 
 TEST_F(VbiSinkTest, StatesAndClock) {
   FILTER_STATE state = State_Running;
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
-  EXPECT_EQ(HrText(m_filter->Pause()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->Pause(), S_OK);
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Paused);
-  EXPECT_EQ(HrText(m_filter->Run(1234)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->Run(1234), S_OK);
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Running);
-  EXPECT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->Stop(), S_OK);
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
 
   ComPtr<IReferenceClock> clock;
-  ASSERT_EQ(HrText(clock.CreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->SetSyncSource(clock)), HrText(S_OK));
+  ASSERT_HR(clock.CreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  EXPECT_HR(m_filter->SetSyncSource(clock), S_OK);
   ComPtr<IReferenceClock> got;
-  EXPECT_EQ(HrText(m_filter->GetSyncSource(got.Receive())), HrText(S_OK));
+  EXPECT_HR(m_filter->GetSyncSource(got.Receive()), S_OK);
   EXPECT_EQ(got.Get(), clock.Get());
-  EXPECT_EQ(HrText(m_filter->SetSyncSource(nullptr)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->GetSyncSource(got.Receive())), HrText(S_OK));
+  EXPECT_HR(m_filter->SetSyncSource(nullptr), S_OK);
+  EXPECT_HR(m_filter->GetSyncSource(got.Receive()), S_OK);
   EXPECT_EQ(got.Get(), nullptr);
 }
 
@@ -803,38 +804,38 @@ TEST_F(VbiSinkTest, ConnectionFromAnOutputPin) {
   ComPtr<CTestOutputPin> upstream;
   upstream.Attach(new CTestOutputPin());
   const TestMediaType refused = VbiType(kLineStride, 28636363);
-  EXPECT_EQ(HrText(m_pin->ReceiveConnection(upstream, &refused.type)), HrText(VFW_E_TYPE_NOT_ACCEPTED));
-  EXPECT_EQ(HrText(m_pin->ReceiveConnection(m_pin, &refused.type)), HrText(VFW_E_INVALID_DIRECTION));
-  EXPECT_EQ(HrText(m_pin->Connect(upstream, nullptr)), HrText(E_UNEXPECTED));
+  EXPECT_HR(m_pin->ReceiveConnection(upstream, &refused.type), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_HR(m_pin->ReceiveConnection(m_pin, &refused.type), VFW_E_INVALID_DIRECTION);
+  EXPECT_HR(m_pin->Connect(upstream, nullptr), E_UNEXPECTED);
   const TestMediaType accepted = VbiType(kLineStride, ttx::vbi::kVbiSamplingRate, 100);
-  ASSERT_EQ(HrText(m_filter->Pause()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->ReceiveConnection(upstream, &accepted.type)), HrText(VFW_E_NOT_STOPPED));
-  ASSERT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
+  ASSERT_HR(m_filter->Pause(), S_OK);
+  EXPECT_HR(m_pin->ReceiveConnection(upstream, &accepted.type), VFW_E_NOT_STOPPED);
+  ASSERT_HR(m_filter->Stop(), S_OK);
 
   IPin* peer = reinterpret_cast<IPin*>(1);
-  EXPECT_EQ(HrText(m_pin->ConnectedTo(&peer)), HrText(VFW_E_NOT_CONNECTED));
+  EXPECT_HR(m_pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
   EXPECT_EQ(peer, nullptr);
-  ASSERT_EQ(HrText(m_pin->ReceiveConnection(upstream, &accepted.type)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->ReceiveConnection(upstream, &accepted.type)), HrText(VFW_E_ALREADY_CONNECTED));
-  ASSERT_EQ(HrText(m_pin->ConnectedTo(&peer)), HrText(S_OK));
+  ASSERT_HR(m_pin->ReceiveConnection(upstream, &accepted.type), S_OK);
+  EXPECT_HR(m_pin->ReceiveConnection(upstream, &accepted.type), VFW_E_ALREADY_CONNECTED);
+  ASSERT_HR(m_pin->ConnectedTo(&peer), S_OK);
   EXPECT_EQ(peer, upstream.Get());
   peer->Release();
 
   AM_MEDIA_TYPE connection{};
-  ASSERT_EQ(HrText(m_pin->ConnectionMediaType(&connection)), HrText(S_OK));
+  ASSERT_HR(m_pin->ConnectionMediaType(&connection), S_OK);
   EXPECT_TRUE(connection.majortype == KSDATAFORMAT_TYPE_VBI);
   EXPECT_TRUE(connection.formattype == KSDATAFORMAT_SPECIFIER_VBI);
   ASSERT_EQ(connection.cbFormat, sizeof(KS_VBIINFOHEADER)) << "the header, not the whole block";
   EXPECT_EQ(std::memcmp(connection.pbFormat, accepted.format.data(), sizeof(KS_VBIINFOHEADER)), 0);
   FreeMediaTypeContents(connection);
 
-  ASSERT_EQ(HrText(m_filter->Run(0)), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->Disconnect()), HrText(VFW_E_NOT_STOPPED));
-  ASSERT_EQ(HrText(m_filter->Stop()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->Disconnect()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_pin->Disconnect()), HrText(S_FALSE));
+  ASSERT_HR(m_filter->Run(0), S_OK);
+  EXPECT_HR(m_pin->Disconnect(), VFW_E_NOT_STOPPED);
+  ASSERT_HR(m_filter->Stop(), S_OK);
+  EXPECT_HR(m_pin->Disconnect(), S_OK);
+  EXPECT_HR(m_pin->Disconnect(), S_FALSE);
   EXPECT_EQ(upstream->Refs(), 1u);
-  EXPECT_EQ(HrText(m_pin->ConnectionMediaType(&connection)), HrText(VFW_E_NOT_CONNECTED));
+  EXPECT_HR(m_pin->ConnectionMediaType(&connection), VFW_E_NOT_CONNECTED);
   EXPECT_EQ(connection.pbFormat, nullptr);
 }
 
@@ -863,22 +864,22 @@ class CTestOuter final : public IUnknown {
 TEST_F(VbiSinkTest, AggregatedFilterCountsOnItsOuterObject) {
   CTestOuter outer;
   void* refused = reinterpret_cast<void*>(1);
-  EXPECT_EQ(HrText(CVbiSinkFilter::CreateInstance(&outer, IID_IBaseFilter, &refused)), HrText(E_NOINTERFACE));
+  EXPECT_HR(CVbiSinkFilter::CreateInstance(&outer, IID_IBaseFilter, &refused), E_NOINTERFACE);
   EXPECT_EQ(refused, nullptr);
   const LONG locks = ttx::com::ModuleLockCount();
-  ASSERT_EQ(HrText(CVbiSinkFilter::CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(outer.m_inner.Receive()))),
-            HrText(S_OK));
+  ASSERT_HR(CVbiSinkFilter::CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(outer.m_inner.Receive())),
+            S_OK);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
 
   ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(HrText(outer.QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive()))), HrText(S_OK));
+  ASSERT_HR(outer.QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())), S_OK);
   EXPECT_EQ(outer.Refs(), 2u) << "the filter's interfaces count on the outer object";
   ComPtr<IUnknown> identity;
-  ASSERT_EQ(HrText(filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive()))), HrText(S_OK));
+  ASSERT_HR(filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive())), S_OK);
   EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
   identity.Release();
   ComPtr<IPin> pin;
-  ASSERT_EQ(HrText(filter->FindPin(L"Input", pin.Receive())), HrText(S_OK));
+  ASSERT_HR(filter->FindPin(L"Input", pin.Receive()), S_OK);
   EXPECT_EQ(outer.Refs(), 3u) << "so do its pins'";
   pin.Release();
   filter.Release();
@@ -892,35 +893,35 @@ TEST_F(VbiSinkTest, AggregatedFilterCountsOnItsOuterObject) {
 // with a connected capture filter, is the acquisition tests' business.)
 TEST_F(VbiSinkTest, JoinsARealFilterGraph) {
   ComPtr<IGraphBuilder> graph;
-  ASSERT_EQ(HrText(graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER)), HrText(S_OK));
-  ASSERT_EQ(HrText(graph->AddFilter(m_filter, L"VBI Sink")), HrText(S_OK));
+  ASSERT_HR(graph.CreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+  ASSERT_HR(graph->AddFilter(m_filter, L"VBI Sink"), S_OK);
   FILTER_INFO info{};
-  ASSERT_EQ(HrText(m_filter->QueryFilterInfo(&info)), HrText(S_OK));
+  ASSERT_HR(m_filter->QueryFilterInfo(&info), S_OK);
   EXPECT_STREQ(info.achName, L"VBI Sink");
   EXPECT_NE(info.pGraph, nullptr);
   if (info.pGraph) info.pGraph->Release();
   ComPtr<IBaseFilter> found;
-  ASSERT_EQ(HrText(graph->FindFilterByName(L"VBI Sink", found.Receive())), HrText(S_OK));
+  ASSERT_HR(graph->FindFilterByName(L"VBI Sink", found.Receive()), S_OK);
   EXPECT_EQ(found.Get(), m_filter.Get());
   found.Release();
 
   ComPtr<IMediaControl> control;
-  ASSERT_EQ(HrText(graph.As(control)), HrText(S_OK));
+  ASSERT_HR(graph.As(control), S_OK);
   EXPECT_TRUE(SUCCEEDED(control->Run()));
   FILTER_STATE state = State_Stopped;
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Running);
   ComPtr<IReferenceClock> clock;
-  EXPECT_EQ(HrText(m_filter->GetSyncSource(clock.Receive())), HrText(S_OK));
+  EXPECT_HR(m_filter->GetSyncSource(clock.Receive()), S_OK);
   EXPECT_NE(clock.Get(), nullptr) << "the graph hands its clock to the filter";
   clock.Release();
-  EXPECT_EQ(HrText(control->Stop()), HrText(S_OK));
-  EXPECT_EQ(HrText(m_filter->GetState(0, &state)), HrText(S_OK));
+  EXPECT_HR(control->Stop(), S_OK);
+  EXPECT_HR(m_filter->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
   control.Release();
 
-  ASSERT_EQ(HrText(graph->RemoveFilter(m_filter)), HrText(S_OK));
-  ASSERT_EQ(HrText(m_filter->QueryFilterInfo(&info)), HrText(S_OK));
+  ASSERT_HR(graph->RemoveFilter(m_filter), S_OK);
+  ASSERT_HR(m_filter->QueryFilterInfo(&info), S_OK);
   EXPECT_EQ(info.pGraph, nullptr);
 }
 

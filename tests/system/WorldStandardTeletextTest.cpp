@@ -15,6 +15,7 @@
 
 #include "ComPtr.h"
 #include "DumpFileBytes.h"
+#include "HResultAssertions.h"
 #include "QorTvCtlDouble.h"
 #include "RecordingNotify.h"
 #include "SourceTestSupport.h"
@@ -23,7 +24,6 @@
 namespace {
 
 using ttxtest::DumpFileBytes;
-using ttxtest::HrText;
 using Counts = std::array<LONG, kQorCallCount>;
 
 constexpr char kUnit[] = "WorldStandardTeletext";
@@ -56,14 +56,14 @@ Counts CallCounts() {
 class WorldStandardTeletextTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(GetModuleHandleW(L"QorTvCtl.dll"), nullptr) << "a library left loaded by an earlier case";
     m_notify.Attach(new CRecordingNotify());
   }
 
   void TearDown() override {
     if (m_source) {
-      EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+      EXPECT_HR(m_source->Unadvise(), S_OK);
       EXPECT_EQ(m_source.Detach()->Release(), 0u);
     }
     EXPECT_EQ(GetModuleHandleW(L"QorTvCtl.dll"), nullptr) << "the source did not unload the library";
@@ -78,7 +78,7 @@ class WorldStandardTeletextTest : public testing::Test {
   // Makes the source over the library of `variant`.
   void CreateSource(const std::string& variant) {
     ASSERT_TRUE(SetDllDirectoryW(LibraryFolder(variant).c_str()));
-    ASSERT_EQ(CWorldStandardTeletext::Create(m_source.Receive()), S_OK);
+    ASSERT_HR(CWorldStandardTeletext::Create(m_source.Receive()), S_OK);
   }
 
   void Serve(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -102,7 +102,7 @@ TEST_F(WorldStandardTeletextTest, DeliversThePacketsAsServedWithTheirStatus) {
   SetEnvironmentVariableW(L"QORTVCTL_STATUS", L"6");  // ST_BUFFER_OVERFLOW | ST_CHANNEL_CHANGE
   CreateSource("full");
 
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   EXPECT_EQ(m_notify->Refs(), 2u);
   // Every poll delivers, also when the library has nothing: wait for a few
   // empty polls after the last record.
@@ -116,7 +116,7 @@ TEST_F(WorldStandardTeletextTest, DeliversThePacketsAsServedWithTheirStatus) {
     ASSERT_LT(GetTickCount() - start, kPatience) << "got " << calls.size() << " calls";
     Sleep(5);
   }
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   calls = m_notify->Calls();
 
   const Counts counts = CallCounts();
@@ -152,9 +152,9 @@ TEST_F(WorldStandardTeletextTest, LibraryClaimingMorePacketsThanTheBufferDeliver
   Serve("claim.dump", DumpFileBytes().Header().Record(9, 3).bytes);
   SetEnvironmentVariableW(L"QORTVCTL_CLAIM_ROWS", L"5000");
   CreateSource("full");
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(1, kPatience));
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   const CRecordingNotify::Call first = m_notify->Calls()[0];
   ASSERT_EQ(first.rows, 900);
   const std::vector<uint8_t> served = ttxtest::DumpFrameBytes(9, 3);
@@ -183,7 +183,7 @@ TEST_F(WorldStandardTeletextTest, UnusableLibraryEndsTheWorkerWithALoggedError) 
     m_notify.Attach(new CRecordingNotify());
     CreateSource(c.variant);
 
-    EXPECT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+    EXPECT_HR(m_source->Advise(m_notify.Get()), S_OK);
     EXPECT_TRUE(m_log.WaitForEntries(kUnit, E_UNEXPECTED, "E_UNEXPECTED", ++entries, kPatience)) << m_log.Text();
     EXPECT_TRUE(m_log.Contains(std::string(kUnit) + ": " + c.words)) << m_log.Text();
     if (GetModuleHandleW(L"QorTvCtl.dll")) {
@@ -194,8 +194,8 @@ TEST_F(WorldStandardTeletextTest, UnusableLibraryEndsTheWorkerWithALoggedError) 
     } else {
       EXPECT_STREQ(c.variant, "none") << "the library was not loaded";
     }
-    EXPECT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(VFW_E_ADVISE_ALREADY_SET)) << "still advised";
-    EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+    EXPECT_HR(m_source->Advise(m_notify.Get()), VFW_E_ADVISE_ALREADY_SET) << "still advised";
+    EXPECT_HR(m_source->Unadvise(), S_OK);
     EXPECT_EQ(m_notify->Count(), 0u);
     EXPECT_EQ(m_notify->Refs(), 1u);
     EXPECT_EQ(m_source.Detach()->Release(), 0u);
@@ -205,23 +205,23 @@ TEST_F(WorldStandardTeletextTest, UnusableLibraryEndsTheWorkerWithALoggedError) 
 
 TEST_F(WorldStandardTeletextTest, AdviseContract) {
   CreateSource("full");
-  EXPECT_EQ(HrText(m_source->Unadvise()), HrText(S_OK)) << "never advised";
-  EXPECT_EQ(HrText(m_source->Advise(nullptr)), HrText(E_POINTER));
+  EXPECT_HR(m_source->Unadvise(), S_OK) << "never advised";
+  EXPECT_HR(m_source->Advise(nullptr), E_POINTER);
   EXPECT_EQ(m_log.CountEntries(kUnit, E_POINTER, "pNotify"), 1) << m_log.Text();
 
-  ASSERT_EQ(HrText(m_source->Advise(m_notify.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(m_notify.Get()), S_OK);
   ASSERT_TRUE(m_notify->WaitForCalls(3, kPatience)) << "empty polls arrive as well";
   ComPtr<CRecordingNotify> second;
   second.Attach(new CRecordingNotify());
-  EXPECT_EQ(HrText(m_source->Advise(second.Get())), HrText(VFW_E_ADVISE_ALREADY_SET));
+  EXPECT_HR(m_source->Advise(second.Get()), VFW_E_ADVISE_ALREADY_SET);
   EXPECT_EQ(m_log.CountEntries(kUnit, VFW_E_ADVISE_ALREADY_SET, "VFW_E_ADVISE_ALREADY_SET"), 1);
   EXPECT_EQ(second->Refs(), 1u);
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
 
   // A new worker, and a new open of the device.
-  ASSERT_EQ(HrText(m_source->Advise(second.Get())), HrText(S_OK));
+  ASSERT_HR(m_source->Advise(second.Get()), S_OK);
   ASSERT_TRUE(second->WaitForCalls(1, kPatience));
-  ASSERT_EQ(HrText(m_source->Unadvise()), HrText(S_OK));
+  ASSERT_HR(m_source->Unadvise(), S_OK);
   const Counts counts = CallCounts();
   EXPECT_EQ(counts[kQorCallOpen], 2);
   EXPECT_EQ(counts[kQorCallClose], 2);
@@ -231,21 +231,21 @@ TEST_F(WorldStandardTeletextTest, AdviseContract) {
 TEST_F(WorldStandardTeletextTest, IsAlsoTheTunerNamedHarnwick) {
   CreateSource("full");
   ComPtr<ITvTuner> tuner;
-  ASSERT_EQ(HrText(m_source->QueryInterface(IID_ITvTuner, reinterpret_cast<void**>(tuner.Receive()))), HrText(S_OK));
+  ASSERT_HR(m_source->QueryInterface(IID_ITvTuner, reinterpret_cast<void**>(tuner.Receive())), S_OK);
   ComPtr<IUnknown> fromSource, fromTuner;
-  ASSERT_EQ(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(fromSource.Receive())), S_OK);
-  ASSERT_EQ(tuner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(fromTuner.Receive())), S_OK);
+  ASSERT_HR(m_source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(fromSource.Receive())), S_OK);
+  ASSERT_HR(tuner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(fromTuner.Receive())), S_OK);
   EXPECT_EQ(fromSource.Get(), fromTuner.Get()) << "one identity";
 
   BSTR name = nullptr;
-  ASSERT_EQ(HrText(tuner->GetStationName(3, &name)), HrText(S_OK));
+  ASSERT_HR(tuner->GetStationName(3, &name), S_OK);
   EXPECT_STREQ(name, L"HARNWICK");
   SysFreeString(name);
   short count = 0;
-  EXPECT_EQ(tuner->GetNumStations(&count), S_OK);
+  EXPECT_HR(tuner->GetNumStations(&count), S_OK);
   EXPECT_EQ(count, 1);
   void* other = reinterpret_cast<void*>(0x1234);
-  EXPECT_EQ(HrText(m_source->QueryInterface(IID_IWorldStandardTeletextNotify, &other)), HrText(E_NOINTERFACE));
+  EXPECT_HR(m_source->QueryInterface(IID_IWorldStandardTeletextNotify, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
 }
 

@@ -572,11 +572,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Lpt_Letter", "LPTA", "LPTA.ttc"},
         NameCase{"Nul_Inside", "ANULL", "ANULL.ttc"},
         NameCase{"Longest", std::string(251, 'A'), std::string(251, 'A') + ".ttc"},
+        // The extension follows, so trailing dots and spaces stay in the name.
+        NameCase{"Trailing_Dot", "BBC.", "BBC..ttc"},
+        NameCase{"Trailing_Space", "BBC ", "BBC .ttc"},
+        NameCase{"Padded_By_Tuner", "BBC1   ", "BBC1   .ttc"},
+        NameCase{"Dot", ".", "..ttc"},
+        NameCase{"DotDot", "..", "...ttc"},
+        NameCase{"Dots_And_Spaces", ". .", ". ..ttc"},
         NameCase{"Empty", "", ""},
-        NameCase{"Dot", ".", ""},
-        NameCase{"DotDot", "..", ""},
-        NameCase{"Trailing_Dot", "BBC.", ""},
-        NameCase{"Trailing_Space", "BBC ", ""},
         NameCase{"Backslash", "BBC\\1", ""},
         NameCase{"Slash", "BBC/1", ""},
         NameCase{"Colon", "C:", ""},
@@ -603,6 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Com_Superscript", "COM\xB9", ""},
         NameCase{"Conin", "CONIN$", ""},
         NameCase{"Conout_Lower", "conout$", ""},
+        NameCase{"Con_Trailing_Dot", "CON.", ""},
+        NameCase{"Nul_Padded", "NUL   ", ""},
+        NameCase{"Aux_Dot_Space", "aux. ", ""},
         NameCase{"Too_Long", std::string(252, 'A'), ""}),
     CaseName());
 

@@ -40,8 +40,9 @@ Packet Header(const HeaderFields& s) {
   p[5] = Hamming84Encode(s2 | s.c4 << 3);
   p[6] = Hamming84Encode(s3);
   p[7] = Hamming84Encode(s4 | s.c5 << 2 | s.c6 << 3);
-  p[8] = Hamming84Encode(s.c7 | s.c8 << 1 | s.c9 << 2);
-  p[9] = Hamming84Encode(s.c11);
+  p[8] = Hamming84Encode(s.c7 | s.c8 << 1 | s.c9 << 2 | s.c10 << 3);
+  const int c12 = (s.nationalOption >> 2) & 1, c13 = (s.nationalOption >> 1) & 1, c14 = s.nationalOption & 1;
+  p[9] = Hamming84Encode(s.c11 | c12 << 1 | c13 << 2 | c14 << 3);
   PutText(p, 10, s.text);
   return p;
 }

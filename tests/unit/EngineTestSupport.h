@@ -32,7 +32,8 @@ struct HeaderFields {
   int magazine = 1;
   int page = 0x00;
   int subcode = 0;  // S4 << 12 | S3 << 8 | S2 << 4 | S1
-  bool c4 = false, c5 = false, c6 = false, c7 = false, c8 = false, c9 = false, c11 = false;
+  bool c4 = false, c5 = false, c6 = false, c7 = false, c8 = false, c9 = false, c10 = false, c11 = false;
+  int nationalOption = 0;  // C12-C14: 4 x C12 + 2 x C13 + C14
   std::string_view text = "HEADER";  // bytes 10-41, padded with spaces
 };
 Packet Header(const HeaderFields& fields);

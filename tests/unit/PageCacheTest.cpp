@@ -83,6 +83,39 @@ TEST_F(EngineTest, PagesAreKeptPerStation) {
   EXPECT_EQ(NumSubPages(1, 0x00, 2), 0);
 }
 
+// However the station changes, the page under assembly goes with the old
+// one: it is never committed to the new station.  Assembly goes on there.
+struct StationChangeCase {
+  const char* name;
+  void (TeletextEngine::*change)(int16_t);
+  int16_t to;
+  bool pageKept;  // the page begun before the change is committed after it
+};
+
+void PrintTo(const StationChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class StationChange : public EngineTest, public testing::WithParamInterface<StationChangeCase> {};
+
+TEST_P(StationChange, PageBegunOnTheOldStationIsNeverFiledUnderTheNewOne) {
+  const StationChangeCase& c = GetParam();
+  Send(PagePackets({.magazine = 1, .page = 0x10}, {{1, "BEGUN ON ZERO"}}));
+  (engine.*c.change)(c.to);
+  Send({TimeFiller(1)});
+  EXPECT_EQ(NumSubPages(1, 0x10, c.to), c.pageKept ? 1 : 0);
+  EXPECT_EQ(engine.CurrentStation(), c.to);
+
+  Transmit({.magazine = 1, .page = 0x11}, {{1, "AFTER"}});
+  EXPECT_EQ(NumSubPages(1, 0x11, c.to), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StationChange,
+    testing::Values(StationChangeCase{"SetToAnother", &TeletextEngine::SetCurrentStation, 1, false},
+                    StationChangeCase{"SetToTheSame", &TeletextEngine::SetCurrentStation, 0, true},
+                    StationChangeCase{"ChangeToAnother", &TeletextEngine::ChangeStation, 1, false},
+                    StationChangeCase{"ChangeToTheSame", &TeletextEngine::ChangeStation, 0, false}),
+    CaseName());
+
 // ---- Retrieval -----------------------------------------------------------------------
 
 struct SearchCase {

@@ -137,6 +137,45 @@ TEST_F(PageSinks, RemovalTakesTheFirstEqualEntryFromBothLists) {
   EXPECT_EQ(SubPageList(2, 0x22, 0), (Sinks{kSinkB, kSinkA}));
 }
 
+TEST_F(PageSinks, MembershipFollowsTheListsAsTheyAreNow) {
+  Transmit({.magazine = 2, .page = 0x22}, {{1, "ROW"}});
+  Advise(2, 0x22, 0, kSinkA);
+  Advise(2, 0x22, 5, kSinkB);  // no subpage 5: the page list only
+  struct Case {
+    const char* name;
+    int16_t channel;
+    int page, subPage;  // subPage -1: the page list
+    SinkRef sink;
+    bool listed;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const uint8_t page = static_cast<uint8_t>(c.page);
+      const bool listed = c.subPage < 0
+                              ? engine.HasPageSink(c.channel, 2, page, c.sink)
+                              : engine.HasSubPageSink(c.channel, 2, page, static_cast<uint8_t>(c.subPage), c.sink);
+      EXPECT_EQ(listed, c.listed);
+    }
+  };
+  check({{"PageListA", 0, 0x22, -1, kSinkA, true},
+         {"PageListB", 0, 0x22, -1, kSinkB, true},
+         {"SubPageListA", 0, 0x22, 0, kSinkA, true},
+         {"SubPageListB", 0, 0x22, 0, kSinkB, false},
+         {"MissingSubPage", 0, 0x22, 5, kSinkB, false},
+         {"UnknownSink", 0, 0x22, -1, kSinkC, false},
+         {"OtherPage", 0, 0x23, -1, kSinkA, false},
+         {"OtherStation", 7, 0x22, -1, kSinkA, false},
+         {"NoStation", -1, 0x22, -1, kSinkA, false}});
+
+  engine.RemovePageSink(0, 2, 0x22, 0, kSinkA);
+  check({{"RemovedFromPage", 0, 0x22, -1, kSinkA, false},
+         {"RemovedFromSubPage", 0, 0x22, 0, kSinkA, false},
+         {"OtherStays", 0, 0x22, -1, kSinkB, true}});
+  ASSERT_TRUE(engine.ClearCache(0));
+  check({{"ClearedWithTheCache", 0, 0x22, -1, kSinkB, false}});
+}
+
 TEST_F(PageSinks, PruningDropsTheSubPageListsItDeletes) {
   for (int subcode = 1; subcode <= 5; ++subcode) {
     Transmit({.magazine = 3, .page = 0x30, .subcode = subcode}, {{1, "ROW"}});

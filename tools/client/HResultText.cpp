@@ -1,7 +1,9 @@
-// HRESULTs and wide strings as the client's UTF-8 text.
+// HRESULTs as the client's UTF-8 text.
 #include "HResultText.h"
 
 #include <cstdio>
+
+#include "TextConversion.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ std::string SystemText(DWORD code) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
       reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string words = length != 0 && message != nullptr ? Utf8FromWide(message, length) : std::string();
+  std::string words = length != 0 && message != nullptr ? ttx::Narrow(std::wstring_view(message, length), CP_UTF8) : std::string();
   if (message != nullptr) LocalFree(message);
   const size_t end = words.find_last_not_of(" \r\n.");
   words.erase(end == std::string::npos ? 0 : end + 1);
@@ -53,24 +55,4 @@ std::string DescribeHResult(HRESULT hr) {
   if (words.empty() && HRESULT_FACILITY(hr) == FACILITY_WIN32) words = SystemText(HRESULT_CODE(hr));
   if (words.empty() && KnownText(hr) != nullptr) words = KnownText(hr);
   return words.empty() ? std::string(code) : std::string(code) + " (" + words + ")";
-}
-
-std::string Utf8FromWide(const wchar_t* text, size_t length) {
-  if (text == nullptr || length == 0) return {};
-  const int wide = static_cast<int>(length);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wide, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring WideFromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int narrow = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), narrow, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), narrow, out.data(), size);
-  return out;
 }

@@ -8,6 +8,7 @@
 #include "IntervalGate.h"
 #include "PageSink.h"
 #include "SearchSink.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ HRESULT CTeletextClient::ListStations() {
     BSTR name = nullptr;
     hr = m_server->GetStationName(i, &name);
     if (FAILED(hr)) return Failed("GetStationName(" + std::to_string(i) + ")", hr);
-    const std::string text = Utf8FromWide(name, name != nullptr ? SysStringLen(name) : 0);
+    const std::string text = ttx::Narrow(std::wstring_view(name, name != nullptr ? SysStringLen(name) : 0), CP_UTF8);
     SysFreeString(name);
     m_out << i << " " << text << (i == current ? " (current)" : "") << "\n";
   }

@@ -16,6 +16,7 @@
 #include "HResultText.h"
 #include "PageText.h"
 #include "TeletextClient.h"
+#include "TextConversion.h"
 #include "lumiserver.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::vector<std::string> Utf8Arguments() {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(Utf8FromWide(wide[i], wcslen(wide[i])));
+  for (int i = 0; i < count; ++i) args.push_back(ttx::Narrow(wide[i], CP_UTF8));
   LocalFree(wide);
   return args;
 }
@@ -138,7 +139,7 @@ std::string Interpret(CCommandLine& line, Command* command) {
 
   if (command->search) {
     const std::string phrase = line.Text("search", "");
-    command->request.phrase = WideFromUtf8(phrase);
+    command->request.phrase = ttx::Widen(phrase, CP_UTF8);
     command->request.allWords = line.Has("all-words");
     command->request.matchCase = line.Has("case");
     command->request.wholeWord = line.Has("whole-word");

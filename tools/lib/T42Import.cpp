@@ -4,21 +4,23 @@
 #include <memory>
 
 namespace ttx::tools {
-namespace {
 
-// Reads until `size` bytes or the end of the archive; false on a read failure.
-bool ReadUpTo(IByteSource& source, uint8_t* data, size_t size, size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    size_t step = 0;
-    if (!source.Read(data + *got, size - *got, &step)) return false;
-    if (step == 0) break;
-    *got += step;
+bool CT42Reader::Next(DumpFrame& frame, int maxPackets, int* rows, std::string* error) {
+  *rows = 0;
+  size_t got = 0;
+  if (!ReadFully(m_archive, &frame.rows[0][0], static_cast<size_t>(maxPackets) * kPacketSize, &got)) {
+    *error = "read error after packet " + std::to_string(m_packets);
+    return false;
+  }
+  *rows = static_cast<int>(got / kPacketSize);
+  m_packets += static_cast<uint64_t>(*rows);
+  if (got % kPacketSize != 0) {
+    *error = "the archive ends with a cut packet: " + std::to_string(got % kPacketSize) + " bytes after " +
+             std::to_string(m_packets) + " whole packets";
+    return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool CheckT42Size(uint64_t size, std::string* error) {
   if (size == 0) {
@@ -47,20 +49,11 @@ bool ImportT42(IByteSource& archive, CDumpWriter& writer, const T42ImportOptions
   }
 
   const auto frame = std::make_unique<DumpFrame>();
-  const size_t fieldBytes = static_cast<size_t>(options.packetsPerField) * kPacketSize;
+  CT42Reader reader(archive);
   uint32_t stamp = options.firstStamp;
   for (;;) {
-    size_t got = 0;
-    if (!ReadUpTo(archive, &frame->rows[0][0], fieldBytes, &got)) {
-      *error = "read error after packet " + std::to_string(result->packets);
-      return false;
-    }
-    if (got % kPacketSize != 0) {
-      *error = "the archive ends with a cut packet: " + std::to_string(got % kPacketSize) + " bytes after " +
-               std::to_string(result->packets + got / kPacketSize) + " whole packets";
-      return false;
-    }
-    const int rows = static_cast<int>(got / kPacketSize);
+    int rows = 0;
+    if (!reader.Next(*frame, options.packetsPerField, &rows, error)) return false;
     if (rows == 0) break;
     if (!writer.WriteRecord(stamp, rows, frame->rows)) {
       *error = writer.Fault().message;
@@ -69,7 +62,7 @@ bool ImportT42(IByteSource& archive, CDumpWriter& writer, const T42ImportOptions
     result->packets += static_cast<uint64_t>(rows);
     ++result->records;
     stamp += kFieldMilliseconds;
-    if (got < fieldBytes) break;
+    if (rows < options.packetsPerField) break;
   }
   if (result->packets == 0) {
     *error = "the archive holds no packets";

@@ -23,6 +23,28 @@ struct T42ImportResult {
   uint64_t records = 0;
 };
 
+// Reads an archive's packets in order, a field at a time, for the importer
+// and for anything else that takes .t42 packets (the page renderer's export).
+class CT42Reader {
+ public:
+  // `archive` MUST outlive the reader.
+  explicit CT42Reader(IByteSource& archive) : m_archive(archive) {}
+
+  // Reads up to `maxPackets` (1-kDumpMaxRows) packets into frame.rows and
+  // sets `*rows` to their count: fewer only at the end of the archive, 0
+  // once it has ended.  false, with `*error` saying why, on a read failure
+  // or when the archive ends inside a packet (the whole packets before it
+  // are then in the frame, counted in `*rows`).
+  bool Next(DumpFrame& frame, int maxPackets, int* rows, std::string* error);
+
+  // Packets read so far.
+  uint64_t Packets() const { return m_packets; }
+
+ private:
+  IByteSource& m_archive;
+  uint64_t m_packets = 0;
+};
+
 // Copies every packet of `archive`, in order and unchanged, into records of
 // options.packetsPerField packets (the last record MAY be shorter) written
 // through `writer`, file header first.  false, with `*error` saying why,

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "RegKey.h"
+#include "TextConversion.h"
 #include "VbiCaptureSettings.h"
 
 void VbiCaptureTrace(const char* format, ...) {
@@ -18,20 +19,6 @@ void VbiCaptureTrace(const char* format, ...) {
   std::strcat(text, "\n");
   OutputDebugStringA(text);
 }
-
-namespace {
-
-// `text` in UTF-8, for the trace.
-std::string Narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(size - 1));
-  return narrow;
-}
-
-}  // namespace
 
 CVbiCaptureSource::~CVbiCaptureSource() {
   m_fields.reset();
@@ -62,7 +49,7 @@ HRESULT CVbiCaptureSource::Open(const std::wstring& device) noexcept {
 void CVbiCaptureSource::OpenFile(const std::wstring& path) {
   m_file = _wfopen(path.c_str(), L"rb");
   if (!m_file) {
-    VbiCaptureTrace("cannot open %s: black lines instead", Narrow(path).c_str());
+    VbiCaptureTrace("cannot open %s: black lines instead", ttx::Narrow(path, CP_UTF8).c_str());
     m_fields = ttx::tools::MakeBlankFieldSource();
     return;
   }
@@ -70,7 +57,7 @@ void CVbiCaptureSource::OpenFile(const std::wstring& path) {
   std::string fault;
   m_fields = ttx::tools::OpenFieldSource(*m_bytes, &fault);
   if (!m_fields) {
-    VbiCaptureTrace("%s: %s: black lines instead", Narrow(path).c_str(), fault.c_str());
+    VbiCaptureTrace("%s: %s: black lines instead", ttx::Narrow(path, CP_UTF8).c_str(), fault.c_str());
     m_fields = ttx::tools::MakeBlankFieldSource();
   }
 }

@@ -2,7 +2,6 @@
 // VbiFieldSource.h).
 #include "VbiFieldSource.h"
 
-#include <cstring>
 
 #include "DumpFieldSource.h"
 #include "VbiFileFieldSource.h"
@@ -28,15 +27,6 @@ class CBlankFieldSource final : public IVbiFieldSource {
   uint32_t m_stamp = 0;
   std::string m_fault;  // never set: black lines cannot fail
 };
-
-// Whether the bytes start with the dump file header (false also when they
-// cannot be read).
-bool StartsWithDumpHeader(IByteSource& bytes) {
-  uint8_t head[kDumpHeaderSize] = {};
-  size_t got = 0;
-  return ReadFully(bytes, head, sizeof head, &got) && got == sizeof head &&
-         std::memcmp(head, kDumpFileHeader, sizeof head) == 0;
-}
 
 }  // namespace
 

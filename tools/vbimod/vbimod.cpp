@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,9 +76,8 @@ bool ReadDump(std::FILE* file, uint64_t limit, const PacketSink& take, std::stri
 }
 
 bool IsDumpFile(std::FILE* file) {
-  char head[kDumpHeaderSize] = {};
-  const bool dump = std::fread(head, 1, sizeof head, file) == sizeof head &&
-                    std::memcmp(head, kDumpFileHeader, sizeof head) == 0;
+  CStdioByteSource source(file);
+  const bool dump = StartsWithDumpHeader(source);
   std::rewind(file);
   return dump;
 }

@@ -26,9 +26,11 @@
 //   QOR_FAIL(block, CODE)       a fixed failure raising CODE, labelled with the
 //                               code's name ("E_UNEXPECTED").
 //   QOR_STEP_HR_AS(block, label, call)
-//                               QOR_STEP_HR with a given label: for steps whose
-//                               entry has always read differently from how our
-//                               code spells the call.
+//   QOR_STEP_WIN32_AS(block, label, call)
+//                               QOR_STEP_HR or QOR_STEP_WIN32 with a given label:
+//                               for steps whose entry has always read differently
+//                               from how our code spells the call, or whose call
+//                               was made before its result is checked here.
 //
 // Run(body) calls body, which returns void (the method's result is then S_OK)
 // or an HRESULT that MUST be a success code (raise failures through a step so
@@ -99,4 +101,5 @@ class CGuardedBlock {
   ((block).Enter(__LINE__, #__VA_ARGS__), ThrowIfWin32Failed(__VA_ARGS__))
 #define QOR_STEP_PTR(block, ...) ((block).Enter(__LINE__, #__VA_ARGS__), ThrowIfNull(__VA_ARGS__))
 #define QOR_STEP_HR_AS(block, label, ...) ((block).Enter(__LINE__, label), ThrowIfFailed(__VA_ARGS__))
+#define QOR_STEP_WIN32_AS(block, label, ...) ((block).Enter(__LINE__, label), ThrowIfWin32Failed(__VA_ARGS__))
 #define QOR_FAIL(block, code) ((block).Enter(__LINE__, #code), ThrowComError(code))

@@ -1,13 +1,13 @@
 // The registered WM_TT_* messages shared by the server and the viewer.
 //
 // The names are the contract: each process registers them with
-// RegisterWindowMessage and uses the numbers the system returns.  The server
-// posts seven of them as thread messages to its notification thread.
+// RegisterWindowMessage and uses the numbers the system returns, so the
+// numbers differ between sessions but agree between the processes of one.
+// The server posts seven of them as thread messages to its notification
+// thread; the others are the viewer's own.
 #pragma once
 
 #include <windows.h>
-
-#include "EngineEvents.h"
 
 struct TtMessages {
   UINT PageChanged;
@@ -25,9 +25,4 @@ struct TtMessages {
 
   // The numbers of this process, registered on first use.
   static const TtMessages& Get();
-
-  // The message that carries an engine event.
-  UINT For(ttx::EngineEvent event) const;
-  // The engine event a message carries; false for any other message.
-  bool EventOf(UINT message, ttx::EngineEvent& event) const;
 };

@@ -1,0 +1,63 @@
+#include "Screenshot.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "GdiHandles.h"
+#include "PngFile.h"
+#include "TestPaths.h"
+#include "TextConversion.h"
+
+namespace ttxtest {
+
+std::wstring ScreenshotPath(const std::string& name) {
+  const char* build = std::getenv("TTX_TEST_BIN_DIR");
+  const std::filesystem::path root =
+      build && *build ? std::filesystem::path(build) : std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = root / "screenshots";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return (folder / (ttx::Widen(name) + L".png")).wstring();
+}
+
+HRESULT SaveScreenshot(HBITMAP bitmap, const std::string& name) {
+  return ttx::com::WritePngFile(bitmap, ScreenshotPath(name).c_str());
+}
+
+namespace {
+
+// Saves the rectangle of `source` at (left, top) of the given size.
+HRESULT SaveArea(HWND source, int left, int top, int width, int height, const std::string& name) {
+  if (width <= 0 || height <= 0) return E_INVALIDARG;
+  ttx::com::CWindowDc sourceDc(source);
+  if (!sourceDc) return E_FAIL;
+  ttx::com::CBitmap bitmap(CreateCompatibleBitmap(sourceDc.Get(), width, height));
+  ttx::com::CCreatedDc memoryDc(CreateCompatibleDC(sourceDc.Get()));
+  if (!bitmap || !memoryDc) return E_OUTOFMEMORY;
+  {
+    ttx::com::CSelection selection(memoryDc.Get(), bitmap.Get());
+    if (!BitBlt(memoryDc.Get(), 0, 0, width, height, sourceDc.Get(), left, top, SRCCOPY)) {
+      return HRESULT_FROM_WIN32(GetLastError());
+    }
+  }
+  return SaveScreenshot(bitmap.Get(), name);
+}
+
+}  // namespace
+
+HRESULT SaveScreenshot(HWND window, const std::string& name) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return E_INVALIDARG;
+  return SaveArea(window, 0, 0, client.right, client.bottom, name);
+}
+
+HRESULT SaveWindowScreenshot(HWND window, const std::string& name) {
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) return E_INVALIDARG;
+  // From the screen's DC: Wine's PrintWindow leaves out child windows and the menu bar.
+  return SaveArea(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, name);
+}
+
+}  // namespace ttxtest

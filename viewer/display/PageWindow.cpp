@@ -1,0 +1,529 @@
+// The page window: connection, showing pages, notifications, painting and
+// timers.
+#include "PageWindow.h"
+
+#include <oleauto.h>
+
+#include <algorithm>
+
+#include "CellGeometry.h"
+#include "PageRendererBase.h"
+#include "PageWindowRules.h"
+#include "ResourceString.h"
+#include "TtMessages.h"
+#include "ViewerIds.h"
+#include "ViewerMessages.h"
+#include "WaitCursor.h"
+
+namespace ttx::display {
+
+namespace {
+
+enum Timer : UINT_PTR {
+  kFlashTimer = 131,       // 1000 ms after every render: flashing cells off
+  kFlashOnTimer = 628,     // 400 ms once: flashing cells back on
+  kPollTimer = 869,        // 1000 ms without advising: try the missing page again
+  kHideCursorTimer = 4534, // 3000 ms once in full screen: hide the cursor
+  kLiveClockTimer = 4584,  // 500 ms: the live clock
+};
+
+constexpr UINT kFlashPeriod = 1000;
+constexpr UINT kFlashOnDelay = 400;
+constexpr UINT kPollPeriod = 1000;
+constexpr UINT kHideCursorDelay = 3000;
+constexpr UINT kLiveClockPeriod = 500;
+
+constexpr long kPreferLatest = -1;  // fRevBias of a refresh
+
+TELETEXT_PAGE* AsServerPage(PageRecord& page) { return reinterpret_cast<TELETEXT_PAGE*>(&page); }
+
+// Bytes 0-1 of the header and of rows 1 and 2 all zero: nothing received.
+bool NothingReceived(const PageRecord& page) {
+  return IsRowEmpty(page.Header) && IsRowEmpty(page.Display[0]) && IsRowEmpty(page.Display[1]);
+}
+
+}  // namespace
+
+CPageWindow::CPageWindow(const ui::CProfile& profile, const PageAddress& start)
+    : m_profile(profile),
+      m_settings(profile, [](bool on) { fAlternateCharacterSet = on; }),
+      m_start(start),
+      m_page(std::make_unique<PageRecord>()) {
+  m_settings.Load();
+  ClearPageRecord(*m_page);
+}
+
+CPageWindow::~CPageWindow() { Destroy(); }
+
+HWND CPageWindow::Create(HWND parent, UINT id) {
+  WNDCLASSEXW windowClass{};
+  windowClass.style = CS_DBLCLKS;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (!RegisterWindowClass(windowClass)) return nullptr;
+  ui::WindowArgs args;
+  args.className = kClassName;
+  args.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  args.exStyle = WS_EX_CLIENTEDGE;
+  args.rect = {0, 0, 0, 0};
+  args.parent = parent;
+  args.menu = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id));
+  return CWnd::Create(args);
+}
+
+// ---- connection ----
+
+bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
+  // The OLE class object and the link container of the shown page belong
+  // to the clipboard and OLE link work, which has not arrived yet.
+  const HRESULT hr = m_connection.Connect(Hwnd(), m_settings.Server(), m_settings.AdvisePageUpdate());
+  if (FAILED(hr)) {
+    const std::wstring text = ui::FormatResourceString(IDS_SERVER_LOAD_FAILED, static_cast<unsigned>(hr));
+    const std::wstring caption = ui::LoadResourceString(IDS_APPLICATION_NAME);
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING | MB_TOPMOST | MB_SETFOREGROUND);
+    return false;
+  }
+  m_currentStation = 0;
+  m_address.Channel = 0;
+  if (m_connection.AdviseEnabled()) {
+    short station = 0;
+    if (m_connection.Server()->GetStation(&station) == S_OK) m_currentStation = station;
+    m_address.Channel = m_currentStation;
+  }
+  ReadStationName();
+
+  m_history.Add(m_address, m_start);
+  ShowPage(m_start, 0, false);
+
+  if (!m_connection.AdviseEnabled()) {
+    SetTimer(Hwnd(), kPollTimer, kPollPeriod, nullptr);
+  } else {
+    m_connection.AdviseStation();
+    m_connection.AdviseServiceData(m_currentStation);
+  }
+  m_clockSyncPending = m_settings.syncOnStart;
+  SetTimer(Hwnd(), kLiveClockTimer, kLiveClockPeriod, nullptr);
+  return true;
+}
+
+void CPageWindow::OnDestroy() {
+  ShowCursor(true);
+  m_settings.Save();
+  KillTimer(Hwnd(), kFlashTimer);
+  m_connection.Disconnect();
+  Default();
+}
+
+void CPageWindow::ReadStationName() {
+  BSTR name = nullptr;
+  if (m_connection.Server()->GetStationName(m_currentStation, &name) == S_OK && name)
+    m_stationName.assign(name, SysStringLen(name));
+  SysFreeString(name);
+}
+
+// ---- showing pages ----
+
+void CPageWindow::ShowPage(const PageAddress& address, long revBias, bool addToHistory) {
+  m_selection.reset();
+  ITeletextServer* server = m_connection.Server();
+  if (!server) return;
+  m_connection.UnAdvisePage();
+  m_connection.UnAdviseHeader();
+
+  const PageAddress previous = m_address;
+  m_address = address;
+  if (m_address.Channel == kCurrentStation || m_address.Channel == 0xFF) m_address.Channel = m_currentStation;
+  m_reveal = false;
+  if (!m_address.FileName.empty()) {
+    // Page files are read by the page-file work, not yet here: say so
+    // rather than show something else under the file's name.
+    OutputDebugStringW(L"FIXME: page files are not shown yet\n");
+    m_livePageShown = false;
+    RenderPage();
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+  } else {
+    if (m_address.Channel != m_currentStation)
+      SendMessageW(Hwnd(), TtMessages::Get().ChangeChannel, static_cast<WPARAM>(m_address.Channel), 0);
+    BYTE subPage = m_address.SubPage;
+    if (server->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page, &subPage,
+                                AsServerPage(*m_page), revBias) != S_OK) {
+      m_connection.AdviseHeader(m_address.Channel, m_address.Magazine);
+      m_livePageShown = false;
+      m_image.Drop();
+      m_flashes.Clear();
+      FetchHeaderRow(m_headerRow);
+    } else {
+      m_address.SubPage = subPage;
+      m_flashes.Clear();
+      if (addToHistory) m_history.Add(previous, m_address);
+      m_livePageShown = true;
+      TakeHeaderFlags();
+      RenderPage();
+    }
+    InvalidateRect(Hwnd(), nullptr, FALSE);
+    m_connection.AdvisePage(m_address);
+  }
+  NotifyParent();
+  UpdateSubPageBar();
+}
+
+void CPageWindow::TakeHeaderFlags() {
+  m_newsflash = HeaderHasControl(m_page->Header, Control::C5);
+  m_subtitle = HeaderHasControl(m_page->Header, Control::C6);
+}
+
+void CPageWindow::FetchHeaderRow(std::array<uint8_t, kPacketSize>& row) const {
+  if (m_connection.Server()->GetHeaderRow(m_address.Channel, m_address.Magazine, row.data()) != S_OK)
+    ClearHeaderRow(row.data());
+}
+
+void CPageWindow::RenderPage() {
+  KillTimer(Hwnd(), kFlashTimer);
+  if (!m_livePageShown) {
+    m_image.Drop();
+    return;
+  }
+  const SIZE size = ImageSize();
+  if (!m_image.Render(*m_page, size.cx, size.cy, m_settings.fontName, m_reveal, m_flashes)) return;
+  // The link under the mouse is found again from the new render.
+  POINT cursor{};
+  if (GetCursorPos(&cursor) && ScreenToClient(Hwnd(), &cursor))
+    PostMessageW(Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(cursor.x, cursor.y));
+  m_flashes.SetOffset(kMargin, kMargin);
+  SetTimer(Hwnd(), kFlashTimer, kFlashPeriod, nullptr);
+}
+
+void CPageWindow::RefreshPage() {
+  BYTE subPage = m_address.SubPage;
+  if (m_connection.Server()->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page, &subPage,
+                                             AsServerPage(*m_page), kPreferLatest) != S_OK)
+    return;
+  m_livePageShown = true;
+  TakeHeaderFlags();
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+  NotifyParent();
+}
+
+void CPageWindow::NotifyParent() const {
+  if (HWND parent = GetParent(Hwnd())) SendMessageW(parent, ViewerMessages::Get().WindowChanged, 0, 0);
+}
+
+void CPageWindow::UpdateSubPageBar() {
+  ITeletextServer* server = m_connection.Server();
+  BYTE count = 0;
+  if (server->GetNumSubPages(m_address.Channel, m_address.Magazine, m_address.Page, &count) != S_OK) count = 0;
+  m_numSubPages = count;
+  const LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE);
+  const bool scrollBar = !m_settings.autoSubPages && !m_fullScreen;
+  const LONG_PTR wanted = scrollBar ? style | WS_VSCROLL : style & ~static_cast<LONG_PTR>(WS_VSCROLL);
+  if (!scrollBar) SetScrollRange(Hwnd(), SB_VERT, 0, 0, FALSE);
+  if (wanted != style) {
+    SetWindowLongPtrW(Hwnd(), GWL_STYLE, wanted);
+    SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  if (!scrollBar) return;
+  if (m_numSubPages > 1) {
+    EnableScrollBar(Hwnd(), SB_VERT, ESB_ENABLE_BOTH);
+    SetScrollRange(Hwnd(), SB_VERT, 0, m_numSubPages - 1, FALSE);
+  } else {
+    EnableScrollBar(Hwnd(), SB_VERT, ESB_DISABLE_BOTH);
+    SetScrollRange(Hwnd(), SB_VERT, 0, 1, FALSE);
+  }
+  SetScrollPos(Hwnd(), SB_VERT, m_address.SubPage, TRUE);
+}
+
+void CPageWindow::SetFullScreen(bool on) {
+  if (on == m_fullScreen) return;
+  m_fullScreen = on;
+  if (on) {
+    SetTimer(Hwnd(), kHideCursorTimer, kHideCursorDelay, nullptr);
+  } else {
+    KillTimer(Hwnd(), kHideCursorTimer);
+    ShowCursor(true);
+  }
+  ShowPage(m_address, 0, false);
+  const LONG_PTR exStyle = GetWindowLongPtrW(Hwnd(), GWL_EXSTYLE);
+  SetWindowLongPtrW(Hwnd(), GWL_EXSTYLE,
+                    on ? exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE) : exStyle | WS_EX_CLIENTEDGE);
+  SetWindowPos(Hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  UpdateSubPageBar();
+}
+
+void CPageWindow::ShowCursor(bool show) {
+  // The system counts calls: the flag keeps them balanced.
+  if (show == !m_cursorHidden) return;
+  ::ShowCursor(show ? TRUE : FALSE);
+  m_cursorHidden = !show;
+}
+
+// ---- notifications ----
+
+LRESULT CPageWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleTtMessage(message, wParam, lParam)) return 0;
+  return CWnd::WndProc(message, wParam, lParam);
+}
+
+bool CPageWindow::HandleTtMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const TtMessages& tt = TtMessages::Get();
+  if (message == tt.PageChanged)
+    OnPageChanged(static_cast<uint8_t>(wParam));
+  else if (message == tt.HeaderChanged)
+    OnHeaderChanged();
+  else if (message == tt.NumSubPagesChanged)
+    UpdateSubPageBar();
+  else if (message == tt.GotoPage)
+    OnGotoPage(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam));
+  else if (message == tt.ChangeChannel)
+    OnChangeChannel(static_cast<int16_t>(wParam), static_cast<uint32_t>(lParam));
+  else if (message == tt.ServiceDataChanged)
+    OnServiceDataChanged();
+  else if (message == kStationReloadMessage)
+    OnStationReload();
+  else
+    return false;
+  return true;
+}
+
+void CPageWindow::OnPageChanged(uint8_t subPage) {
+  SubPageArrivalState state;
+  state.selectionExists = m_selection.has_value();
+  state.leftButtonDown = m_leftButtonDown;
+  state.livePageShown = m_livePageShown;
+  state.autoSubPages = m_settings.autoSubPages;
+  state.fullScreen = m_fullScreen;
+  state.userNavigating = m_userNavigating;
+  state.shownSubPage = m_address.SubPage;
+  switch (DecideSubPageArrival(state, subPage)) {
+    case SubPageArrivalAction::Ignore:
+      break;
+    case SubPageArrivalAction::Refresh:
+      RefreshPage();
+      break;
+    case SubPageArrivalAction::ShowArrived: {
+      PageAddress arrived = m_address;
+      arrived.SubPage = subPage;
+      ShowPage(arrived, 0, false);
+      break;
+    }
+  }
+}
+
+void CPageWindow::OnHeaderChanged() {
+  if (m_livePageShown) return;
+  FetchHeaderRow(m_headerRow);
+  const SIZE size = ImageSize();
+  RECT header{kMargin, kMargin, kMargin + size.cx, kMargin + size.cy / kDisplayRows};
+  InvalidateRect(Hwnd(), &header, FALSE);
+}
+
+void CPageWindow::OnServiceDataChanged() {
+  m_serviceDataReceived = true;
+  // The clock of a page that controls its own header stays as rendered.
+  const bool ownHeader = m_newsflash || m_subtitle || HeaderHasControl(m_page->Header, Control::C7);
+  if (!m_settings.liveTime || !m_livePageShown || ownHeader) return;
+  FetchHeaderRow(m_headerRow);
+  const RECT clock = ClockRect();
+  InvalidateRect(Hwnd(), &clock, FALSE);
+}
+
+void CPageWindow::OnGotoPage(uint32_t packedAddress, uint32_t packedSelection) {
+  m_entryDigits.clear();
+  m_userNavigating = false;
+  ShowPage(UnpackPageAddress(packedAddress), 0, true);
+  if (packedSelection != 0) m_selection = UnpackSelection(packedSelection);
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+}
+
+void CPageWindow::OnChangeChannel(int16_t station, uint32_t packedAddress) {
+  ui::CWaitCursor wait;
+  if (m_connection.AdviseEnabled() && m_connection.Server()->SetStation(station) != S_OK) return;
+  m_currentStation = station;
+  ReadStationName();
+  if (packedAddress != 0) ShowPage(UnpackPageAddress(packedAddress), 0, true);
+  if (m_connection.AdviseEnabled()) {
+    m_connection.UnAdviseServiceData();
+    m_connection.AdviseServiceData(m_currentStation);
+  }
+  SetFocus(Hwnd());
+}
+
+void CPageWindow::OnStationReload() {
+  m_serviceDataReceived = false;
+  m_connection.UnAdvisePage();
+  m_connection.UnAdviseHeader();
+  m_history.Clear();
+  if (m_address.FileName.empty())
+    PostMessageW(Hwnd(), TtMessages::Get().GotoPage, PackPageAddress(StartPageAddress()), 0);
+}
+
+// ---- timers ----
+
+void CPageWindow::OnTimer(UINT_PTR id) {
+  if (m_selection) return;
+  switch (id) {
+    case kFlashTimer:
+      SetTimer(Hwnd(), kFlashOnTimer, kFlashOnDelay, nullptr);
+      m_flashes.Hide(Hwnd(), nullptr);
+      break;
+    case kFlashOnTimer:
+      KillTimer(Hwnd(), kFlashOnTimer);
+      m_flashes.Show(Hwnd());
+      break;
+    case kPollTimer:
+      if (NothingReceived(*m_page)) ShowPage(m_address, 0, false);
+      break;
+    case kHideCursorTimer:
+      KillTimer(Hwnd(), kHideCursorTimer);
+      MessageBeep(MB_OK);
+      ShowCursor(false);
+      break;
+    case kLiveClockTimer:
+      if (m_settings.liveTime && m_livePageShown) {
+        FetchHeaderRow(m_headerRow);
+        const RECT clock = ClockRect();
+        InvalidateRect(Hwnd(), &clock, FALSE);
+      }
+      break;
+    default:
+      Default();
+  }
+}
+
+// ---- subpages by scroll bar and wheel ----
+
+void CPageWindow::OnVScroll(UINT request, int position, HWND) {
+  if (!m_livePageShown && m_numSubPages == 0) return;
+  PageAddress target = m_address;
+  long revBias = 0;
+  const uint8_t last = m_numSubPages > 0 ? static_cast<uint8_t>(m_numSubPages - 1) : 0;
+  switch (request) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+      if (m_address.SubPage == 0) return;
+      target.SubPage = static_cast<uint8_t>(m_address.SubPage - 1);
+      revBias = 1;
+      break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+      if (m_address.SubPage >= last) return;
+      target.SubPage = static_cast<uint8_t>(m_address.SubPage + 1);
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      target.SubPage = static_cast<uint8_t>(std::clamp(position, 0, int{last}));
+      break;
+    case SB_TOP:
+      target.SubPage = 0;
+      break;
+    case SB_BOTTOM:
+      target.SubPage = last;
+      break;
+    default:
+      break;
+  }
+  ShowPage(target, revBias, true);
+  UpdateSubPageBar();
+}
+
+void CPageWindow::OnMouseWheel(int delta, UINT, POINT) {
+  m_userNavigating = true;
+  OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
+}
+
+void CPageWindow::OnMouseMove(POINT, UINT) {
+  // Links under the mouse arrive with the link layer.
+}
+
+void CPageWindow::OnLButtonDown(POINT, UINT) {
+  m_leftButtonDown = true;
+  SetFocus(Hwnd());
+}
+
+void CPageWindow::OnLButtonUp(POINT, UINT) { m_leftButtonDown = false; }
+
+// ---- painting ----
+
+SIZE CPageWindow::ImageSize() const {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  return {std::max<LONG>(client.right - 2 * kMargin, 0), std::max<LONG>(client.bottom - 2 * kMargin, 0)};
+}
+
+RECT CPageWindow::ClockRect() const {
+  const SIZE size = ImageSize();
+  const PixelRect clock = LiveClockRect(size.cx, size.cy);
+  return {kMargin + clock.left, kMargin + clock.top, kMargin + clock.right, kMargin + clock.bottom};
+}
+
+void CPageWindow::OnSize(UINT, int, int) {
+  Default();
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+BOOL CPageWindow::OnEraseBackground(HDC) { return TRUE; }
+
+void CPageWindow::OnPaint() {
+  PAINTSTRUCT paint;
+  HDC screen = BeginPaint(Hwnd(), &paint);
+  if (!screen) return;
+  const RECT& update = paint.rcPaint;
+  const int width = update.right - update.left;
+  const int height = update.bottom - update.top;
+  if (width > 0 && height > 0) {
+    // One frame in a back buffer of the update rectangle, copied once, so
+    // the page never shows half drawn.  Drawing is in client coordinates.
+    com::CCreatedDc back(CreateCompatibleDC(screen));
+    com::CBitmap buffer(CreateCompatibleBitmap(screen, width, height));
+    if (back && buffer) {
+      com::CSelection selection(back.Get(), buffer.Get());
+      SetViewportOrgEx(back.Get(), -update.left, -update.top, nullptr);
+      PaintFrame(back.Get());
+      SetViewportOrgEx(back.Get(), 0, 0, nullptr);
+      BitBlt(screen, update.left, update.top, width, height, back.Get(), 0, 0, SRCCOPY);
+    } else {
+      PaintFrame(screen);
+    }
+  }
+  EndPaint(Hwnd(), &paint);
+}
+
+void CPageWindow::PaintFrame(HDC dc) const {
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  com::FillSolidRect(dc, client, RGB(0, 0, 0));
+  const SIZE size = ImageSize();
+  const PageNumberField field = MakePageNumberField(m_address, m_entryDigits, m_connection.HeaderAdvised());
+  if (!m_image.Empty()) {
+    m_image.DrawPage(dc, kMargin, kMargin);
+    CPageImage::DrawPageNumberField(dc, kMargin, kMargin, size.cx, size.cy, field, m_settings.fontName);
+    InvertSelection(dc, size);
+    if (m_settings.liveTime && IsRowEmpty(m_headerRow.data()) == false)
+      CPageImage::DrawLiveClock(dc, kMargin, kMargin, size.cx, size.cy, m_headerRow.data(), m_settings.fontName);
+    return;
+  }
+  if (m_connection.HeaderAdvised() && !IsRowEmpty(m_headerRow.data()))
+    CPageImage::DrawRollingHeader(dc, kMargin, kMargin, size.cx, size.cy, m_headerRow.data(), m_settings.fontName);
+  CPageImage::DrawPageNumberField(dc, kMargin, kMargin, size.cx, size.cy, field, m_settings.fontName);
+}
+
+void CPageWindow::InvertSelection(HDC dc, SIZE image) const {
+  if (!m_selection) return;
+  const auto layout = LayOutCells(kPageCells, image.cx, image.cy);
+  if (!layout) return;
+  const PageSelection& s = *m_selection;
+  const uint8_t first = std::max(s.First, kPageCells.FirstColumn);
+  if (s.Last < first) return;
+  int32_t top = 0;
+  for (int row = 0; row < s.Row; ++row) top += layout->grid.rowHeights[row];
+  const int32_t left = layout->columnLefts[first];
+  const int32_t right = layout->columnLefts[s.Last] + layout->grid.columnWidths[s.Last];
+  const RECT rect{kMargin + left, kMargin + top, kMargin + right, kMargin + top + layout->grid.rowHeights[s.Row]};
+  InvertRect(dc, &rect);
+}
+
+}  // namespace ttx::display

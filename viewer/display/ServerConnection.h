@@ -1,0 +1,67 @@
+// CServerConnection: the page window's link to the teletext server: the
+// server object, the window's advise sink and the four connection cookies.
+//
+// Connect creates the server through COM: the local server class in the
+// surrogate process when no server machine is named (advising as the
+// window's settings say), else the remote class on that machine (never
+// advising: the window polls).  Every Advise and UnAdvise leaves its cookie
+// at kNoCookie unless the server gave one, so Disconnect, which the window
+// MUST call before its window goes, gives up exactly what is connected.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ComPtr.h"
+#include "PageAddress.h"
+#include "PageWindowSink.h"
+#include "lumiserver.h"
+
+namespace ttx::display {
+
+class CServerConnection {
+ public:
+  static constexpr DWORD kNoCookie = 0xFFFFFFFF;
+
+  CServerConnection() = default;
+  CServerConnection(const CServerConnection&) = delete;
+  CServerConnection& operator=(const CServerConnection&) = delete;
+  ~CServerConnection() { Disconnect(); }
+
+  // The failure of creation or of the interface query; the connection is
+  // then empty.
+  HRESULT Connect(HWND window, const std::wstring& serverMachine, bool advisePageUpdate);
+  // Unadvises every connected cookie, detaches the sink from the window and
+  // releases the server.
+  void Disconnect();
+
+  ITeletextServer* Server() const { return m_server.Get(); }
+  bool AdviseEnabled() const { return m_adviseEnabled; }
+
+  // Each is a no-op without advising.
+  void AdvisePage(const PageAddress& address);
+  void UnAdvisePage();
+  void AdviseHeader(int16_t channel, uint8_t magazine);
+  void UnAdviseHeader();
+  void AdviseStation();
+  void AdviseServiceData(int16_t station);
+  void UnAdviseServiceData();
+
+  // The page is missing and its header is being followed.
+  bool HeaderAdvised() const { return m_headerCookie != kNoCookie; }
+  bool PageAdvised() const { return m_pageCookie != kNoCookie; }
+
+ private:
+  void UnAdviseStation();
+
+  ComPtr<ITeletextServer> m_server;
+  CPageWindowSink* m_sink = nullptr;  // one reference, while connected
+  bool m_adviseEnabled = false;
+  DWORD m_pageCookie = kNoCookie;
+  DWORD m_stationCookie = kNoCookie;
+  DWORD m_headerCookie = kNoCookie;
+  DWORD m_serviceDataCookie = kNoCookie;
+};
+
+}  // namespace ttx::display

@@ -1,0 +1,229 @@
+// The viewer's frame window.
+#include "TeletextFrame.h"
+
+#include "RegKey.h"
+#include "ResourceString.h"
+#include "TtMessages.h"
+#include "TextConversion.h"
+#include "ViewerIds.h"
+#include "ViewerMessages.h"
+
+namespace ttx::display {
+
+namespace {
+
+constexpr UINT kPaneId = 0xE900;
+constexpr UINT kStatusBarId = 0xE801;
+constexpr UINT kToolBarId = 0xE800;
+constexpr int kButtonSize = 30;
+constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW;
+constexpr wchar_t kAdaptationsKey[] = L"Software\\Velmor Tessaline\\lumiview\\Adaptations";
+
+// 48 columns and 25 rows of 12-point Courier New, the frame and a scroll
+// bar around them; centred on the screen.
+RECT InitialRect() {
+  HDC screen = GetDC(nullptr);
+  LOGFONTW logFont{};
+  logFont.lfHeight = -MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  lstrcpynW(logFont.lfFaceName, L"Courier New", LF_FACESIZE);
+  HFONT font = CreateFontIndirectW(&logFont);
+  HGDIOBJ previous = SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, previous);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  const int width = 48 * metrics.tmAveCharWidth + 2 * GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXVSCROLL);
+  const int height = GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYCAPTION) + 25 * metrics.tmHeight + 20;
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+std::wstring BaseTitle() {
+  com::CRegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kAdaptationsKey, KEY_READ) == ERROR_SUCCESS)
+    if (auto caption = key.ReadString(L"Caption")) return *caption;
+  return ui::LoadResourceString(IDS_APPLICATION_NAME);
+}
+
+}  // namespace
+
+CTeletextFrame::CTeletextFrame(const ui::CProfile& profile) : m_profile(profile) {}
+
+CTeletextFrame::~CTeletextFrame() { Destroy(); }
+
+bool CTeletextFrame::Create(int showCommand, const std::optional<PageAddress>& start) {
+  WNDCLASSEXW windowClass{};
+  windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (!RegisterWindowClass(windowClass)) return false;
+  m_start = start.value_or(StartPageAddress());
+  const std::wstring title = ui::LoadResourceString(IDS_FRAME_TITLE);
+  ui::WindowArgs args;
+  args.className = kClassName;
+  args.title = title.c_str();
+  args.style = kFrameStyle;
+  args.rect = InitialRect();
+  args.menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  if (!CFrameWindow::Create(args)) return false;
+  LoadAcceleratorTable(IDR_ACCELERATORS);
+  SendMessageW(Hwnd(), WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PAGE))));
+  ShowWindow(Hwnd(), showCommand);
+  UpdateWindow(Hwnd());
+  return true;
+}
+
+bool CTeletextFrame::OnCreate(const CREATESTRUCTW&) {
+  m_pageWindow = std::make_unique<CPageWindow>(m_profile, m_start);
+  if (!m_pageWindow->Create(Hwnd(), kPaneId)) return false;
+  SetPane(m_pageWindow->Hwnd());
+  if (!StatusBar().Create(Hwnd(), kStatusBarId, {IDS_PANE_PAGE, IDS_PANE_SUBPAGE})) return false;
+  if (!ToolBar().Create(Hwnd(), kToolBarId, IDR_TOOLBAR, TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS))
+    return false;
+  ToolBar().SetButtonSize(kButtonSize, kButtonSize);
+  RecalcLayout();
+  UpdateTitle();
+  return true;
+}
+
+void CTeletextFrame::OnDestroy() {
+  PostQuitMessage(0);
+  Default();
+}
+
+void CTeletextFrame::OnClose() { DestroyWindow(Hwnd()); }
+
+// ---- messages and commands ----
+
+LRESULT CTeletextFrame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const ViewerMessages& viewer = ViewerMessages::Get();
+  if (message == TtMessages::Get().GotoPage)
+    return m_pageWindow ? SendMessageW(m_pageWindow->Hwnd(), message, wParam, lParam) : 0;
+  if (message == viewer.WindowChanged) {
+    UpdateTitle();
+    return 0;
+  }
+  if (message == viewer.EnterFullScreen) {
+    EnterFullScreen();
+    return 0;
+  }
+  if (message == viewer.CancelFullScreen) {
+    LeaveFullScreen();
+    return 0;
+  }
+  return CFrameWindow::WndProc(message, wParam, lParam);
+}
+
+bool CTeletextFrame::HandleCommand(UINT id) {
+  switch (id) {
+    case CmdExit:
+      DestroyWindow(Hwnd());
+      return true;
+    case CmdToggleFullScreen:
+      m_fullScreen ? LeaveFullScreen() : EnterFullScreen();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
+  const CPageWindow* page = m_pageWindow.get();
+  const bool broadcast = page && page->Address().FileName.empty();
+  switch (id) {
+    case CmdExit:
+      return ui::CommandState::Enable(true);
+    case CmdToggleFullScreen:
+      return ui::CommandState::Check(m_fullScreen);
+    case IDS_PANE_PAGE:
+      if (!broadcast) return ui::CommandState::Show(L"");
+      return ui::CommandState::Show(ui::FormatResourceString(
+          IDS_STATUS_PAGE, DisplayMagazine(page->Address().Magazine), int{page->Address().Page}));
+    case IDS_PANE_SUBPAGE:
+      if (!broadcast || page->NumSubPages() == 0) return ui::CommandState::Show(L"");
+      return ui::CommandState::Show(ui::FormatResourceString(IDS_STATUS_SUBPAGE, page->Address().SubPage + 1,
+                                                             int{page->NumSubPages()}));
+    default:
+      return std::nullopt;
+  }
+}
+
+void CTeletextFrame::UpdateTitle() {
+  const std::wstring base = BaseTitle();
+  std::wstring title = base;
+  if (m_pageWindow && !m_pageWindow->Address().FileName.empty()) {
+    const std::string& path = m_pageWindow->Address().FileName;  // UTF-8
+    const size_t slash = path.find_last_of("\\/");
+    title = Widen(slash == std::string::npos ? path : path.substr(slash + 1), CP_UTF8) + L" - " + base;
+  }
+  SetWindowTextW(Hwnd(), title.c_str());
+}
+
+// ---- keys and focus ----
+
+void CTeletextFrame::OnSetFocus(HWND) {
+  if (m_pageWindow && m_pageWindow->Hwnd()) SetFocus(m_pageWindow->Hwnd());
+}
+
+void CTeletextFrame::OnKeyDown(UINT key, UINT flags) {
+  if (key == VK_ESCAPE) {
+    if (m_fullScreen) LeaveFullScreen();
+    return;
+  }
+  if (m_pageWindow) SendMessageW(m_pageWindow->Hwnd(), WM_KEYDOWN, key, flags);
+}
+
+void CTeletextFrame::OnChar(wchar_t character, UINT flags) {
+  if (character == VK_ESCAPE && m_fullScreen) {
+    LeaveFullScreen();
+    return;
+  }
+  if (m_pageWindow) SendMessageW(m_pageWindow->Hwnd(), WM_CHAR, character, flags);
+}
+
+void CTeletextFrame::OnActivateApp(bool, DWORD) {
+  // Switching away from (or back to) the program leaves full screen.
+  if (m_fullScreen) PostMessageW(Hwnd(), WM_COMMAND, CmdToggleFullScreen, 0);
+  Default();
+}
+
+// ---- full screen ----
+
+void CTeletextFrame::EnterFullScreen() {
+  if (m_fullScreen) return;
+  m_toolBarWasVisible = IsWindowVisible(ToolBar().Hwnd()) != FALSE;
+  m_statusBarWasVisible = IsWindowVisible(StatusBar().Hwnd()) != FALSE;
+  ShowWindow(ToolBar().Hwnd(), SW_HIDE);
+  ShowWindow(StatusBar().Hwnd(), SW_HIDE);
+  RecalcLayout();
+  m_placement.length = sizeof(m_placement);
+  GetWindowPlacement(Hwnd(), &m_placement);
+  const LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE);
+  SetWindowLongPtrW(Hwnd(), GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME));
+  HMENU menu = GetMenu(Hwnd());
+  SetMenu(Hwnd(), nullptr);
+  if (menu) DestroyMenu(menu);
+  SetWindowPos(Hwnd(), HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+               SWP_FRAMECHANGED);
+  if (m_pageWindow) m_pageWindow->SetFullScreen(true);
+  m_fullScreen = true;
+}
+
+void CTeletextFrame::LeaveFullScreen() {
+  if (!m_fullScreen) return;
+  if (m_toolBarWasVisible) ShowWindow(ToolBar().Hwnd(), SW_SHOW);
+  if (m_statusBarWasVisible) ShowWindow(StatusBar().Hwnd(), SW_SHOW);
+  m_fullScreen = false;
+  const LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE);
+  SetWindowLongPtrW(Hwnd(), GWL_STYLE, style | WS_CAPTION | WS_THICKFRAME);
+  SetMenu(Hwnd(), LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAIN_MENU)));
+  SetWindowPlacement(Hwnd(), &m_placement);
+  SetWindowPos(Hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+  if (m_pageWindow) m_pageWindow->SetFullScreen(false);
+  RecalcLayout();
+}
+
+}  // namespace ttx::display
