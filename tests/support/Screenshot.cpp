@@ -26,24 +26,32 @@ HRESULT SaveScreenshot(HBITMAP bitmap, const std::string& name) {
 
 namespace {
 
-// Saves the rectangle of `source` at (left, top) of the given size.
-HRESULT SaveArea(HWND source, int left, int top, int width, int height, const std::string& name) {
-  if (width <= 0 || height <= 0) return E_INVALIDARG;
+// Copies the rectangle of `source` at (left, top) of the given size into a new bitmap.
+HBITMAP CopyArea(HWND source, int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
   ttx::com::CWindowDc sourceDc(source);
-  if (!sourceDc) return E_FAIL;
+  if (!sourceDc) return nullptr;
   ttx::com::CBitmap bitmap(CreateCompatibleBitmap(sourceDc.Get(), width, height));
   ttx::com::CCreatedDc memoryDc(CreateCompatibleDC(sourceDc.Get()));
-  if (!bitmap || !memoryDc) return E_OUTOFMEMORY;
+  if (!bitmap || !memoryDc) return nullptr;
   {
     ttx::com::CSelection selection(memoryDc.Get(), bitmap.Get());
-    if (!BitBlt(memoryDc.Get(), 0, 0, width, height, sourceDc.Get(), left, top, SRCCOPY)) {
-      return HRESULT_FROM_WIN32(GetLastError());
-    }
+    if (!BitBlt(memoryDc.Get(), 0, 0, width, height, sourceDc.Get(), left, top, SRCCOPY)) return nullptr;
   }
-  return SaveScreenshot(bitmap.Get(), name);
+  return bitmap.Detach();
+}
+
+// Saves the rectangle of `source` at (left, top) of the given size.
+HRESULT SaveArea(HWND source, int left, int top, int width, int height, const std::string& name) {
+  ttx::com::CBitmap bitmap(CopyArea(source, left, top, width, height));
+  return bitmap ? SaveScreenshot(bitmap.Get(), name) : E_FAIL;
 }
 
 }  // namespace
+
+HBITMAP CaptureScreenArea(const RECT& area) {
+  return CopyArea(nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
 
 HRESULT SaveScreenshot(HWND window, const std::string& name) {
   RECT client{};

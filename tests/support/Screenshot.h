@@ -18,6 +18,11 @@ std::wstring ScreenshotPath(const std::string& name);
 // be initialised on the calling thread.
 HRESULT SaveScreenshot(HBITMAP bitmap, const std::string& name);
 
+// A copy of the screen rectangle `area` (screen coordinates) as a bitmap
+// that the caller deletes; null when it cannot be made.  Wine copies no
+// other process's window through the window's own DC: the screen's serves.
+HBITMAP CaptureScreenArea(const RECT& area);
+
 // Saves the client area of `window` as screenshot `name`, copied from the
 // screen: the window must be shown, painted and not covered.
 HRESULT SaveScreenshot(HWND window, const std::string& name);
