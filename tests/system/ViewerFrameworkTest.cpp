@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -236,9 +237,9 @@ class CQuitOnIdle final : public ttx::ui::IIdleHandler {
 
 TEST_F(FrameworkTest, ToolbarButtonsAndStatusPanesFollowTheStatesAtIdle) {
   const HWND toolbar = m_frame.ToolBar().Hwnd();
-  ASSERT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 6);
-  const int expectedIds[] = {CmdGoBack, CmdGoForward, CmdGoHome, CmdRefresh, 0, CmdToggleFullScreen};
-  for (int index = 0; index < 6; ++index) {
+  const int expectedIds[] = {CmdGoBack, CmdGoForward, CmdGoHome, CmdRefresh, 0, CmdToggleFullScreen, 0, CmdFontMenu};
+  ASSERT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(std::size(expectedIds)));
+  for (int index = 0; index < static_cast<int>(std::size(expectedIds)); ++index) {
     TBBUTTON button{};
     ASSERT_TRUE(SendMessageW(toolbar, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&button)));
     EXPECT_EQ(button.idCommand, expectedIds[index]) << "button " << index;

@@ -183,7 +183,7 @@ SIZE BitmapSize(UINT id) {
 
 TEST(PictureTest, BitmapsHaveTheirSizes) {
   const std::tuple<UINT, LONG, LONG> bitmaps[] = {
-      {IDB_SPLASH, 480, 280}, {IDB_FAVORITES, 4 * 16, 16}, {IDR_TOOLBAR, 5 * 23, 24}};
+      {IDB_SPLASH, 480, 280}, {IDB_FAVORITES, 4 * 16, 16}, {IDR_TOOLBAR, 6 * 23, 24}};
   for (const auto& [id, width, height] : bitmaps) {
     SCOPED_TRACE(id);
     const SIZE size = BitmapSize(id);

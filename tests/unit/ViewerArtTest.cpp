@@ -61,7 +61,7 @@ TEST_P(ViewerBitmapTest, IsAn24BitBitmapOfItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ViewerBitmapTest,
                          testing::Values(BitmapCase{"splash.bmp", 480, 280},
-                                         BitmapCase{"toolbar.bmp", 5 * 23, 24},
+                                         BitmapCase{"toolbar.bmp", 6 * 23, 24},
                                          BitmapCase{"favorites.bmp", 4 * 16, 16}),
                          [](const testing::TestParamInfo<BitmapCase>& param) {
                            const std::string name = param.param.name;

@@ -157,10 +157,11 @@ CRaster LinkCursor() {
   return picture;
 }
 
-// The toolbar's images, 23 x 24 each: Back, Forward, Home, Refresh, Full Screen.
+// The toolbar's images, 23 x 24 each: Back, Forward, Home, Refresh, Full
+// Screen, Font.
 CRaster ToolBarImages() {
   constexpr int kWidth = 23;
-  CRaster strip(5 * kWidth, 24, kToolBarMask);
+  CRaster strip(6 * kWidth, 24, kToolBarMask);
   auto arrow = [](double x, double y) {
     return InPolygon({{2, 12}, {11, 3}, {11, 21}}, x, y) || InRect(x, y, 10.5, 8, 21, 16);
   };
@@ -199,6 +200,32 @@ CRaster ToolBarImages() {
   const std::map<char, Rgb> white = {{'#', kWhite}};
   strip.DrawArt(screen + 3, 4, {"##", "#"}, white);
   strip.DrawArt(screen + 18, 4, {"##", " #"}, white);
+
+  // Font: a capital A in dark gold beside a small black a.
+  const int font = 5 * kWidth;
+  strip.DrawArt(font + 2, 2, {
+      "      XX         ",
+      "      XX         ",
+      "     XXXX        ",
+      "     XXXX        ",
+      "    XX  XX       ",
+      "    XX  XX       ",
+      "   XX    XX      ",
+      "   XXXXXXXX      ",
+      "  XX      XX     ",
+      "  XX      XX     ",
+      " XX        XX    ",
+      "XXXX      XXXX   ",
+  }, {{'X', 0x8A7A00}});
+  strip.DrawArt(font + 11, 13, {
+      " oooo  ",
+      "o    o ",
+      "     o ",
+      " ooooo ",
+      "o    o ",
+      "o   oo ",
+      " ooo o ",
+  }, {{'o', kBlack}});
   return strip;
 }
 

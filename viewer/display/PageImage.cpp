@@ -45,13 +45,13 @@ std::wstring FieldText(const PageNumberField& field) {
 }  // namespace
 
 bool CPageImage::Render(const PageRecord& page, int32_t width, int32_t height, const std::wstring& fontName,
-                        bool reveal, CFlashList& flashes) {
+                        bool reveal, CFlashList& flashes, PageLinkSink* links) {
   Drop();
   CPageBitmapRenderer renderer;
   renderer.FontName = fontName;
   renderer.Reveal = reveal;
   STGMEDIUM medium{};
-  if (FAILED(renderer.RenderToBitmap(page, kPageCells, width, height, &flashes, nullptr, &medium))) {
+  if (FAILED(renderer.RenderToBitmap(page, kPageCells, width, height, &flashes, links, &medium))) {
     flashes.Clear();
     return false;
   }

@@ -22,9 +22,10 @@ class CPageImage {
  public:
   // Renders rows 0-24, byte positions 3-41 of `page` into a new width x
   // height bitmap, replacing the old one; `flashes` receives the flashing
-  // cells.  On failure the image is empty and the flash list cleared.
+  // cells and `links`, when given, what was drawn.  On failure the image is
+  // empty, the flash list cleared and `links` not called.
   bool Render(const PageRecord& page, int32_t width, int32_t height, const std::wstring& fontName, bool reveal,
-              CFlashList& flashes);
+              CFlashList& flashes, PageLinkSink* links);
   void Drop() { m_bitmap = com::CBitmap(); }
 
   bool Empty() const { return !m_bitmap; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CellGeometry.h"
+#include "OptionsDialog.h"
 #include "PageRendererBase.h"
 #include "PageWindowRules.h"
 #include "ResourceString.h"
@@ -87,7 +88,7 @@ bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
   m_address.Channel = 0;
   if (m_connection.AdviseEnabled()) {
     short station = 0;
-    if (m_connection.Server()->GetStation(&station) == S_OK) m_currentStation = station;
+    if (m_connection.Succeeded(m_connection.Server()->GetStation(&station))) m_currentStation = station;
     m_address.Channel = m_currentStation;
   }
   ReadStationName();
@@ -115,8 +116,10 @@ void CPageWindow::OnDestroy() {
 }
 
 void CPageWindow::ReadStationName() {
+  ITeletextServer* server = m_connection.Server();
+  if (!server) return;
   BSTR name = nullptr;
-  if (m_connection.Server()->GetStationName(m_currentStation, &name) == S_OK && name)
+  if (m_connection.Succeeded(server->GetStationName(m_currentStation, &name)) && name)
     m_stationName.assign(name, SysStringLen(name));
   SysFreeString(name);
 }
@@ -145,16 +148,18 @@ void CPageWindow::ShowPage(const PageAddress& address, long revBias, bool addToH
     if (m_address.Channel != m_currentStation)
       SendMessageW(Hwnd(), TtMessages::Get().ChangeChannel, static_cast<WPARAM>(m_address.Channel), 0);
     BYTE subPage = m_address.SubPage;
-    if (server->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page, &subPage,
-                                AsServerPage(*m_page), revBias) != S_OK) {
+    if (!m_connection.Succeeded(server->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page,
+                                                        &subPage, AsServerPage(*m_page), revBias))) {
       m_connection.AdviseHeader(m_address.Channel, m_address.Magazine);
       m_livePageShown = false;
       m_image.Drop();
       m_flashes.Clear();
+      ForgetLinks();
       FetchHeaderRow(m_headerRow);
     } else {
       m_address.SubPage = subPage;
       m_flashes.Clear();
+      ForgetLinks();
       if (addToHistory) m_history.Add(previous, m_address);
       m_livePageShown = true;
       TakeHeaderFlags();
@@ -167,24 +172,44 @@ void CPageWindow::ShowPage(const PageAddress& address, long revBias, bool addToH
   UpdateSubPageBar();
 }
 
+void CPageWindow::MoveInHistory(long offset) {
+  if (const std::optional<PageAddress> entry = m_history.Move(offset)) ShowPage(*entry, 0, false);
+}
+
+void CPageWindow::ActivateFastText(size_t index) {
+  // The coloured keys reach here whatever the page: a link that is not
+  // there does nothing.
+  if (index >= m_links.Count() || !m_links.At(index).Active()) return;
+  const FastTextLink& link = m_links.At(index);
+  const PageAddress target{kCurrentStation, link.Magazine, link.Page, 0, {}};
+  PostMessageW(Hwnd(), TtMessages::Get().GotoPage, PackPageAddress(target), 0);
+}
+
 void CPageWindow::TakeHeaderFlags() {
   m_newsflash = HeaderHasControl(m_page->Header, Control::C5);
   m_subtitle = HeaderHasControl(m_page->Header, Control::C6);
 }
 
-void CPageWindow::FetchHeaderRow(std::array<uint8_t, kPacketSize>& row) const {
-  if (m_connection.Server()->GetHeaderRow(m_address.Channel, m_address.Magazine, row.data()) != S_OK)
+void CPageWindow::FetchHeaderRow(std::array<uint8_t, kPacketSize>& row) {
+  ITeletextServer* server = m_connection.Server();
+  if (!server || !m_connection.Succeeded(server->GetHeaderRow(m_address.Channel, m_address.Magazine, row.data())))
     ClearHeaderRow(row.data());
+}
+
+void CPageWindow::ForgetLinks() {
+  m_links.Clear();
+  m_linkUnderMouse = -1;
 }
 
 void CPageWindow::RenderPage() {
   KillTimer(Hwnd(), kFlashTimer);
+  m_links.Clear();
   if (!m_livePageShown) {
     m_image.Drop();
     return;
   }
   const SIZE size = ImageSize();
-  if (!m_image.Render(*m_page, size.cx, size.cy, m_settings.fontName, m_reveal, m_flashes)) return;
+  if (!m_image.Render(*m_page, size.cx, size.cy, m_settings.fontName, m_reveal, m_flashes, &m_links)) return;
   // The link under the mouse is found again from the new render.
   POINT cursor{};
   if (GetCursorPos(&cursor) && ScreenToClient(Hwnd(), &cursor))
@@ -194,9 +219,11 @@ void CPageWindow::RenderPage() {
 }
 
 void CPageWindow::RefreshPage() {
+  ITeletextServer* server = m_connection.Server();
   BYTE subPage = m_address.SubPage;
-  if (m_connection.Server()->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page, &subPage,
-                                             AsServerPage(*m_page), kPreferLatest) != S_OK)
+  if (!server || !m_connection.Succeeded(server->GetTeletextPage(m_address.Channel, m_address.Magazine,
+                                                                 m_address.Page, &subPage, AsServerPage(*m_page),
+                                                                 kPreferLatest)))
     return;
   m_livePageShown = true;
   TakeHeaderFlags();
@@ -213,7 +240,9 @@ void CPageWindow::NotifyParent() const {
 void CPageWindow::UpdateSubPageBar() {
   ITeletextServer* server = m_connection.Server();
   BYTE count = 0;
-  if (server->GetNumSubPages(m_address.Channel, m_address.Magazine, m_address.Page, &count) != S_OK) count = 0;
+  if (!server ||
+      !m_connection.Succeeded(server->GetNumSubPages(m_address.Channel, m_address.Magazine, m_address.Page, &count)))
+    count = 0;
   m_numSubPages = count;
   const LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE);
   const bool scrollBar = !m_settings.autoSubPages && !m_fullScreen;
@@ -259,6 +288,111 @@ void CPageWindow::ShowCursor(bool show) {
   m_cursorHidden = !show;
 }
 
+// ---- commands ----
+
+bool CPageWindow::HandleCommand(UINT id) {
+  switch (id) {
+    case CmdGoBack:
+      MoveInHistory(-1);
+      return true;
+    case CmdGoForward:
+      MoveInHistory(1);
+      return true;
+    case CmdGoHome:
+      ShowPage(StartPageAddress(), 0, true);
+      return true;
+    case CmdRefresh:
+      Refresh();
+      return true;
+    case CmdFollowSubPages:
+    case CmdStepSubPages:
+      SetAutoSubPages(id == CmdFollowSubPages);
+      return true;
+    case CmdToggleShowLinks:
+      m_settings.showLinks = !m_settings.showLinks;
+      RenderPage();
+      InvalidateRect(Hwnd(), nullptr, FALSE);
+      return true;
+    case CmdToggleSyncOnStart:
+      m_settings.syncOnStart = !m_settings.syncOnStart;
+      return true;
+    case CmdToggleLiveTime:
+      m_settings.liveTime = !m_settings.liveTime;
+      InvalidateRect(Hwnd(), nullptr, FALSE);
+      return true;
+    case CmdToggleAlternateCharacterSet:
+      m_settings.SetAlternateCharacterSet(!m_settings.AlternateCharacterSet());
+      ShowWithNewSettings();
+      return true;
+    case CmdOptions:
+      EditOptions();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
+  switch (id) {
+    case CmdGoBack:
+      return ui::CommandState::Enable(m_history.CanGoBack());
+    case CmdGoForward:
+      return ui::CommandState::Enable(m_history.CanGoForward());
+    case CmdGoHome:
+    case CmdRefresh:
+    case CmdOptions:
+      return ui::CommandState::Enable(true);
+    case CmdFollowSubPages:
+      return ui::CommandState::Check(m_settings.autoSubPages);
+    case CmdStepSubPages:
+      return ui::CommandState::Check(!m_settings.autoSubPages);
+    case CmdToggleShowLinks:
+      return ui::CommandState::Check(m_settings.showLinks);
+    case CmdToggleSyncOnStart:
+      return ui::CommandState::Check(m_settings.syncOnStart);
+    case CmdToggleLiveTime:
+      return ui::CommandState::Check(m_settings.liveTime);
+    case CmdToggleAlternateCharacterSet:
+      return ui::CommandState::Check(m_settings.AlternateCharacterSet());
+    default:
+      return std::nullopt;
+  }
+}
+
+void CPageWindow::Refresh() {
+  ITeletextServer* server = m_connection.Server();
+  if (m_connection.AdviseEnabled() && server)
+    m_connection.Succeeded(server->ClearCache(m_currentStation));
+  else
+    ShowPage(m_address, 0, false);
+}
+
+void CPageWindow::SetAutoSubPages(bool on) {
+  m_settings.autoSubPages = on;
+  ShowPage(m_address, 0, false);
+}
+
+void CPageWindow::SetFontName(const std::wstring& name) {
+  m_settings.fontName = name;
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::EditOptions() {
+  viewer::COptionsDialog dialog(m_settings.ForOptions());
+  if (dialog.DoModal(GetParent(Hwnd())) != IDOK) return;
+  m_settings.ApplyOptions(dialog.Values());
+  ShowWithNewSettings();
+}
+
+void CPageWindow::ShowWithNewSettings() {
+  ui::CWaitCursor wait;
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+  UpdateWindow(Hwnd());
+  UpdateSubPageBar();
+}
+
 // ---- notifications ----
 
 LRESULT CPageWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -291,6 +425,7 @@ void CPageWindow::OnPageChanged(uint8_t subPage) {
   SubPageArrivalState state;
   state.selectionExists = m_selection.has_value();
   state.leftButtonDown = m_leftButtonDown;
+  state.mouseOverLink = m_linkUnderMouse >= 0;
   state.livePageShown = m_livePageShown;
   state.autoSubPages = m_settings.autoSubPages;
   state.fullScreen = m_fullScreen;
@@ -340,7 +475,9 @@ void CPageWindow::OnGotoPage(uint32_t packedAddress, uint32_t packedSelection) {
 
 void CPageWindow::OnChangeChannel(int16_t station, uint32_t packedAddress) {
   ui::CWaitCursor wait;
-  if (m_connection.AdviseEnabled() && m_connection.Server()->SetStation(station) != S_OK) return;
+  ITeletextServer* server = m_connection.Server();
+  if (!server) return;
+  if (m_connection.AdviseEnabled() && !m_connection.Succeeded(server->SetStation(station))) return;
   m_currentStation = station;
   ReadStationName();
   if (packedAddress != 0) ShowPage(UnpackPageAddress(packedAddress), 0, true);
@@ -434,9 +571,16 @@ void CPageWindow::OnMouseWheel(int delta, UINT, POINT) {
   OnVScroll(delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0, nullptr);
 }
 
-void CPageWindow::OnMouseMove(POINT, UINT) {
-  // Links under the mouse arrive with the link layer.
+void CPageWindow::OnMouseMove(POINT point, UINT) {
+  // Highlighting the link and its cursor come with the link layer's
+  // drawing; the window already knows which link is under the mouse.
+  m_linkUnderMouse = m_links.HitTest(point.x - kMargin, point.y - kMargin);
+  if (m_linkUnderMouse < 0) return;
+  TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, Hwnd(), 0};
+  TrackMouseEvent(&leave);
 }
+
+void CPageWindow::OnMouseLeave() { m_linkUnderMouse = -1; }
 
 void CPageWindow::OnLButtonDown(POINT, UINT) {
   m_leftButtonDown = true;

@@ -7,9 +7,14 @@
 // missing it shows the rolling header with a green page number and waits for
 // the page's advise (or, without advising, polls).  The rules that need no
 // window - history, subpage arrival, the page-number field, packing of
-// message parameters - live in the viewer's portable core.
+// message parameters, the FastText links of a render - live in the viewer's
+// portable core.
 //
-// Not here yet: page files, the OLE class object and link container, links,
+// As a command target (after the frame) it takes the history steps, Home,
+// Refresh and the commands of its settings, the options dialog included.
+//
+// Not here yet: page files, the OLE class object and link container, link
+// drawing, focus and cursor, the other commands of page navigation,
 // keyboard entry and mouse selection, favourites, clock synchronisation.
 #pragma once
 
@@ -20,6 +25,8 @@
 #include <optional>
 #include <string>
 
+#include "CommandTarget.h"
+#include "FastTextLinks.h"
 #include "GdiFlashList.h"
 #include "PageAddress.h"
 #include "PageHistory.h"
@@ -32,7 +39,7 @@
 
 namespace ttx::display {
 
-class CPageWindow final : public ui::CWnd {
+class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
  public:
   static constexpr wchar_t kClassName[] = L"QorTtxPageWindow";
   static constexpr int kMargin = 5;  // pixels around the page grid, on every side
@@ -50,6 +57,11 @@ class CPageWindow final : public ui::CWnd {
   bool LivePageShown() const { return m_livePageShown; }
   const std::wstring& StationName() const { return m_stationName; }
   const PageHistory& History() const { return m_history; }
+  // The FastText links of the page on screen.
+  const FastTextLinks& Links() const { return m_links; }
+  const std::wstring& FontName() const { return m_settings.fontName; }
+  // The teletext server's process ended while the window ran.
+  bool ServerLost() const { return m_connection.Lost(); }
 
   // Asked by the frame when it enters or leaves full screen.
   void SetFullScreen(bool on);
@@ -57,6 +69,17 @@ class CPageWindow final : public ui::CWnd {
   // Shows `address` (Channel -1 = the current station).  `revBias` chooses
   // between equally good subpages as GetTeletextPage does.
   void ShowPage(const PageAddress& address, long revBias, bool addToHistory);
+  // Shows the history entry `offset` entries from the current one, clamped
+  // to the list, without adding to the history.
+  void MoveInHistory(long offset);
+  // Goes to the page of FastText link `index`; nothing for a link that does
+  // not exist or whose descriptor was empty.
+  void ActivateFastText(size_t index);
+  // Draws the page in the font family `name` from now on.
+  void SetFontName(const std::wstring& name);
+
+  bool HandleCommand(UINT id) override;
+  std::optional<ui::CommandState> QueryCommandState(UINT id) override;
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -69,6 +92,7 @@ class CPageWindow final : public ui::CWnd {
   void OnVScroll(UINT request, int position, HWND scrollBar) override;
   void OnMouseWheel(int delta, UINT keys, POINT screenPoint) override;
   void OnMouseMove(POINT point, UINT keys) override;
+  void OnMouseLeave() override;
   void OnLButtonDown(POINT point, UINT keys) override;
   void OnLButtonUp(POINT point, UINT keys) override;
 
@@ -84,10 +108,17 @@ class CPageWindow final : public ui::CWnd {
 
   void RenderPage();
   void RefreshPage();
+  void Refresh();
+  // After a setting that changes the picture: render, redraw and update the
+  // subpage bar, under a wait cursor.
+  void ShowWithNewSettings();
+  void SetAutoSubPages(bool on);
+  void EditOptions();
+  void ForgetLinks();
   void UpdateSubPageBar();
   void NotifyParent() const;
   void TakeHeaderFlags();
-  void FetchHeaderRow(std::array<uint8_t, kPacketSize>& row) const;
+  void FetchHeaderRow(std::array<uint8_t, kPacketSize>& row);
   void ReadStationName();
   void ShowCursor(bool show);
 
@@ -103,6 +134,8 @@ class CPageWindow final : public ui::CWnd {
   CServerConnection m_connection;
   CPageImage m_image;
   CFlashList m_flashes;
+  FastTextLinks m_links;
+  int m_linkUnderMouse = -1;
 
   bool m_livePageShown = false;
   PageAddress m_address;

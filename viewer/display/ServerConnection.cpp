@@ -1,6 +1,8 @@
 // The page window's server connection.
 #include "ServerConnection.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ttx::display {
@@ -32,6 +34,18 @@ HRESULT CreateServer(const std::wstring& serverMachine, ITeletextServer** server
   return S_OK;
 }
 
+// The results COM gives for a call whose server process has ended.
+bool ServerGone(HRESULT hr) {
+  const HRESULT gone[] = {RPC_E_DISCONNECTED,
+                          RPC_E_SERVER_DIED,
+                          RPC_E_SERVER_DIED_DNE,
+                          CO_E_OBJNOTCONNECTED,
+                          HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),
+                          HRESULT_FROM_WIN32(RPC_S_CALL_FAILED),
+                          HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE)};
+  return std::find(std::begin(gone), std::end(gone), hr) != std::end(gone);
+}
+
 }  // namespace
 
 HRESULT CServerConnection::Connect(HWND window, const std::wstring& serverMachine, bool advisePageUpdate) {
@@ -44,76 +58,93 @@ HRESULT CServerConnection::Connect(HWND window, const std::wstring& serverMachin
     return E_OUTOFMEMORY;
   }
   m_adviseEnabled = serverMachine.empty() && advisePageUpdate;
+  m_lost = false;
   return S_OK;
 }
 
 void CServerConnection::Disconnect() {
-  if (m_server) {
-    UnAdviseServiceData();
-    UnAdviseStation();
-    UnAdvisePage();
-    UnAdviseHeader();
-  }
-  if (CPageWindowSink* sink = std::exchange(m_sink, nullptr)) {
-    sink->Disconnect();
-    sink->Release();
-  }
+  UnAdviseServiceData();
+  UnAdviseStation();
+  UnAdvisePage();
+  UnAdviseHeader();
+  ReleaseSink();
   m_server.Release();
   m_adviseEnabled = false;
 }
 
+bool CServerConnection::Succeeded(HRESULT hr) {
+  if (hr == S_OK) return true;
+  if (m_server && ServerGone(hr)) {
+    // The cookies died with the server: nothing is left to unadvise.
+    m_pageCookie = m_stationCookie = m_headerCookie = m_serviceDataCookie = kNoCookie;
+    ReleaseSink();
+    m_server.Release();
+    m_lost = true;
+  }
+  return false;
+}
+
+void CServerConnection::ReleaseSink() {
+  if (CPageWindowSink* sink = std::exchange(m_sink, nullptr)) {
+    sink->Disconnect();
+    sink->Release();
+  }
+}
+
+bool CServerConnection::CanAdvise() const { return m_adviseEnabled && m_server; }
+
 void CServerConnection::AdvisePage(const PageAddress& address) {
-  if (!m_adviseEnabled) return;
   UnAdvisePage();
-  if (m_server->AdvisePage(address.Channel, address.Magazine, address.Page, address.SubPage, &m_pageCookie,
-                           m_sink->Unknown()) != S_OK)
+  if (!CanAdvise()) return;
+  if (!Succeeded(m_server->AdvisePage(address.Channel, address.Magazine, address.Page, address.SubPage,
+                                      &m_pageCookie, m_sink->Unknown())))
     m_pageCookie = kNoCookie;
 }
 
 void CServerConnection::UnAdvisePage() {
   if (m_pageCookie == kNoCookie) return;
-  m_server->UnAdvisePage(&m_pageCookie);
+  Succeeded(m_server->UnAdvisePage(&m_pageCookie));
   m_pageCookie = kNoCookie;
 }
 
 void CServerConnection::AdviseHeader(int16_t channel, uint8_t magazine) {
-  if (!m_adviseEnabled) return;
   UnAdviseHeader();
-  if (m_server->AdviseHeader(channel, magazine, &m_headerCookie, m_sink->Unknown()) != S_OK)
+  if (!CanAdvise()) return;
+  if (!Succeeded(m_server->AdviseHeader(channel, magazine, &m_headerCookie, m_sink->Unknown())))
     m_headerCookie = kNoCookie;
-  m_sink->SetHeaderCookie(m_headerCookie);
+  if (m_sink) m_sink->SetHeaderCookie(m_headerCookie);
 }
 
 void CServerConnection::UnAdviseHeader() {
   if (m_headerCookie == kNoCookie) return;
   m_sink->SetHeaderCookie(kNoCookie);
-  m_server->UnAdviseHeader(&m_headerCookie);
+  Succeeded(m_server->UnAdviseHeader(&m_headerCookie));
   m_headerCookie = kNoCookie;
 }
 
 void CServerConnection::AdviseStation() {
-  if (!m_adviseEnabled) return;
   UnAdviseStation();
-  if (m_server->AdviseStation(&m_stationCookie, m_sink->Unknown()) != S_OK) m_stationCookie = kNoCookie;
+  if (!CanAdvise()) return;
+  if (!Succeeded(m_server->AdviseStation(&m_stationCookie, m_sink->Unknown()))) m_stationCookie = kNoCookie;
 }
 
 void CServerConnection::UnAdviseStation() {
   if (m_stationCookie == kNoCookie) return;
-  m_server->UnAdviseStation(&m_stationCookie);
+  Succeeded(m_server->UnAdviseStation(&m_stationCookie));
   m_stationCookie = kNoCookie;
 }
 
 void CServerConnection::AdviseServiceData(int16_t station) {
-  if (!m_adviseEnabled) return;
   UnAdviseServiceData();
-  if (m_server->AdviseServiceData(station, kServiceMagazine, kServicePacket, kServiceDesignation,
-                                  &m_serviceDataCookie, m_sink->Unknown()) != S_OK)
+  if (!CanAdvise()) return;
+  if (!Succeeded(m_server->AdviseServiceData(station, kServiceMagazine, kServicePacket, kServiceDesignation,
+                                             &m_serviceDataCookie, m_sink->Unknown())))
     m_serviceDataCookie = kNoCookie;
 }
 
 void CServerConnection::UnAdviseServiceData() {
   if (m_serviceDataCookie == kNoCookie) return;
-  m_server->UnAdviseServiceData(&m_serviceDataCookie);
+  Succeeded(m_server->UnAdviseServiceData(&m_serviceDataCookie));
   m_serviceDataCookie = kNoCookie;
 }
 

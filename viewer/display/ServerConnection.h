@@ -7,6 +7,11 @@
 // advising: the window polls).  Every Advise and UnAdvise leaves its cookie
 // at kNoCookie unless the server gave one, so Disconnect, which the window
 // MUST call before its window goes, gives up exactly what is connected.
+//
+// The server runs in the surrogate host, another process, which may end
+// while the viewer runs.  Every call's result goes through Succeeded: a
+// result that says the server's process is gone drops the connection
+// (Server() is then null and no cookie is held) and Lost() says so.
 #pragma once
 
 #include <windows.h>
@@ -36,10 +41,16 @@ class CServerConnection {
   // releases the server.
   void Disconnect();
 
+  // Null when not connected, also after the server was lost.
   ITeletextServer* Server() const { return m_server.Get(); }
   bool AdviseEnabled() const { return m_adviseEnabled; }
 
-  // Each is a no-op without advising.
+  // The result `hr` of a call to Server(): true for S_OK.  A result that
+  // says the server's process is gone drops the connection.
+  bool Succeeded(HRESULT hr);
+  bool Lost() const { return m_lost; }
+
+  // Each is a no-op without advising or without a server.
   void AdvisePage(const PageAddress& address);
   void UnAdvisePage();
   void AdviseHeader(int16_t channel, uint8_t magazine);
@@ -53,11 +64,14 @@ class CServerConnection {
   bool PageAdvised() const { return m_pageCookie != kNoCookie; }
 
  private:
+  bool CanAdvise() const;
   void UnAdviseStation();
+  void ReleaseSink();
 
   ComPtr<ITeletextServer> m_server;
   CPageWindowSink* m_sink = nullptr;  // one reference, while connected
   bool m_adviseEnabled = false;
+  bool m_lost = false;
   DWORD m_pageCookie = kNoCookie;
   DWORD m_stationCookie = kNoCookie;
   DWORD m_headerCookie = kNoCookie;

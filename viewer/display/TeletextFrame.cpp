@@ -1,6 +1,10 @@
 // The viewer's frame window.
 #include "TeletextFrame.h"
 
+#include <algorithm>
+
+#include "FontFamilies.h"
+#include "FrameMenus.h"
 #include "RegKey.h"
 #include "ResourceString.h"
 #include "TtMessages.h"
@@ -18,6 +22,7 @@ constexpr UINT kToolBarId = 0xE800;
 constexpr int kButtonSize = 30;
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW;
 constexpr wchar_t kAdaptationsKey[] = L"Software\\Velmor Tessaline\\lumiview\\Adaptations";
+constexpr size_t kMaxFontItems = 10;
 
 // 48 columns and 25 rows of 12-point Courier New, the frame and a scroll
 // bar around them; centred on the screen.
@@ -51,7 +56,10 @@ std::wstring BaseTitle() {
 
 CTeletextFrame::CTeletextFrame(const ui::CProfile& profile) : m_profile(profile) {}
 
-CTeletextFrame::~CTeletextFrame() { Destroy(); }
+CTeletextFrame::~CTeletextFrame() {
+  Destroy();
+  if (m_pageWindow) Router().Remove(*m_pageWindow);
+}
 
 bool CTeletextFrame::Create(int showCommand, const std::optional<PageAddress>& start) {
   WNDCLASSEXW windowClass{};
@@ -71,6 +79,7 @@ bool CTeletextFrame::Create(int showCommand, const std::optional<PageAddress>& s
   LoadAcceleratorTable(IDR_ACCELERATORS);
   SendMessageW(Hwnd(), WM_SETICON, ICON_BIG,
                reinterpret_cast<LPARAM>(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PAGE))));
+  BuildFastTextMenu();
   ShowWindow(Hwnd(), showCommand);
   UpdateWindow(Hwnd());
   return true;
@@ -79,10 +88,16 @@ bool CTeletextFrame::Create(int showCommand, const std::optional<PageAddress>& s
 bool CTeletextFrame::OnCreate(const CREATESTRUCTW&) {
   m_pageWindow = std::make_unique<CPageWindow>(m_profile, m_start);
   if (!m_pageWindow->Create(Hwnd(), kPaneId)) return false;
+  Router().Add(*m_pageWindow);
   SetPane(m_pageWindow->Hwnd());
   if (!StatusBar().Create(Hwnd(), kStatusBarId, {IDS_PANE_PAGE, IDS_PANE_SUBPAGE})) return false;
   if (!ToolBar().Create(Hwnd(), kToolBarId, IDR_TOOLBAR, TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS))
     return false;
+  // Back and Forward go one step when pressed and list the history from
+  // their arrows; the font button only opens its menu.
+  ToolBar().SetDropDown(CmdGoBack, false);
+  ToolBar().SetDropDown(CmdGoForward, false);
+  ToolBar().SetDropDown(CmdFontMenu, true);
   ToolBar().SetButtonSize(kButtonSize, kButtonSize);
   RecalcLayout();
   UpdateTitle();
@@ -103,6 +118,7 @@ LRESULT CTeletextFrame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == TtMessages::Get().GotoPage)
     return m_pageWindow ? SendMessageW(m_pageWindow->Hwnd(), message, wParam, lParam) : 0;
   if (message == viewer.WindowChanged) {
+    BuildFastTextMenu();
     UpdateTitle();
     return 0;
   }
@@ -125,6 +141,12 @@ bool CTeletextFrame::HandleCommand(UINT id) {
     case CmdToggleFullScreen:
       m_fullScreen ? LeaveFullScreen() : EnterFullScreen();
       return true;
+    case CmdFastTextRed:
+    case CmdFastTextGreen:
+    case CmdFastTextYellow:
+    case CmdFastTextCyan:
+      if (m_pageWindow) m_pageWindow->ActivateFastText(id - CmdFastTextRed);
+      return true;
     default:
       return false;
   }
@@ -138,6 +160,13 @@ std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
       return ui::CommandState::Enable(true);
     case CmdToggleFullScreen:
       return ui::CommandState::Check(m_fullScreen);
+    case CmdFastTextRed:
+    case CmdFastTextGreen:
+    case CmdFastTextYellow:
+    case CmdFastTextCyan:
+      return ui::CommandState::Enable(page && id - CmdFastTextRed < page->Links().Count());
+    case CmdFontMenu:
+      return ui::CommandState::Enable(true);
     case IDS_PANE_PAGE:
       if (!broadcast) return ui::CommandState::Show(L"");
       return ui::CommandState::Show(ui::FormatResourceString(
@@ -147,8 +176,38 @@ std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
       return ui::CommandState::Show(ui::FormatResourceString(IDS_STATUS_SUBPAGE, page->Address().SubPage + 1,
                                                              int{page->NumSubPages()}));
     default:
-      return std::nullopt;
+      break;
   }
+  if (id >= TTX_HISTORY_COMMAND_FIRST && id <= TTX_HISTORY_COMMAND_LAST) return ui::CommandState::Enable(true);
+  if (id >= TTX_FONT_COMMAND_FIRST && id <= TTX_FONT_COMMAND_LAST) {
+    const size_t index = id - TTX_FONT_COMMAND_FIRST;
+    const bool current = page && index < m_fontFamilies.size() &&
+                         lstrcmpiW(m_fontFamilies[index].c_str(), page->FontName().c_str()) == 0;
+    return ui::CommandState::Check(current);
+  }
+  return std::nullopt;
+}
+
+void CTeletextFrame::OnIdle() {
+  CFrameWindow::OnIdle();
+  if (m_serverLostShown || !m_pageWindow || !m_pageWindow->ServerLost()) return;
+  StatusBar().SetMessageText(ui::LoadResourceString(IDS_SERVER_LOST));
+  m_serverLostShown = true;
+}
+
+void CTeletextFrame::BuildFastTextMenu() {
+  std::vector<std::wstring> captions;
+  if (m_pageWindow) {
+    const FastTextLinks& links = m_pageWindow->Links();
+    for (size_t i = 0; i < links.Count(); ++i) {
+      const FastTextLink& link = links.At(i);
+      captions.push_back(link.Label.empty()
+                             ? ui::FormatResourceString(IDS_LINK_PAGE_NAME, DisplayMagazine(link.Magazine),
+                                                        int{link.Page})
+                             : Widen(link.Label));
+    }
+  }
+  FillFastTextMenu(GetMenu(Hwnd()), captions);
 }
 
 void CTeletextFrame::UpdateTitle() {
@@ -223,7 +282,57 @@ void CTeletextFrame::LeaveFullScreen() {
   SetWindowPlacement(Hwnd(), &m_placement);
   SetWindowPos(Hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
   if (m_pageWindow) m_pageWindow->SetFullScreen(false);
+  BuildFastTextMenu();
   RecalcLayout();
+}
+
+// ---- toolbar drop-down menus ----
+
+LRESULT CTeletextFrame::OnNotify(const NMHDR& header) {
+  if (header.hwndFrom != ToolBar().Hwnd() || header.code != TBN_DROPDOWN) return CFrameWindow::OnNotify(header);
+  OnToolBarDropDown(static_cast<UINT>(reinterpret_cast<const NMTOOLBARW&>(header).iItem));
+  return TBDDRET_DEFAULT;
+}
+
+void CTeletextFrame::OnToolBarDropDown(UINT button) {
+  switch (button) {
+    case CmdGoBack:
+      ShowHistoryMenu(button, -1);
+      break;
+    case CmdGoForward:
+      ShowHistoryMenu(button, 1);
+      break;
+    case CmdFontMenu:
+      ShowFontMenu();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTeletextFrame::ShowHistoryMenu(UINT button, long direction) {
+  if (!m_pageWindow) return;
+  const PageHistory& history = m_pageWindow->History();
+  HMENU menu = CreateHistoryMenu(direction < 0 ? history.Before() : history.After());
+  if (!menu) return;
+  const UINT chosen = TrackDropDownMenu(menu, ToolBar().ButtonScreenRect(button), Hwnd());
+  DestroyMenu(menu);
+  // Item k of the menu is k + 1 entries away.
+  if (chosen >= TTX_HISTORY_COMMAND_FIRST && chosen <= TTX_HISTORY_COMMAND_LAST)
+    m_pageWindow->MoveInHistory(direction * static_cast<long>(chosen - TTX_HISTORY_COMMAND_FIRST + 1));
+}
+
+void CTeletextFrame::ShowFontMenu() {
+  if (!m_pageWindow) return;
+  HDC screen = GetDC(nullptr);
+  m_fontFamilies = viewer::FixedPitchTrueTypeFamilies(screen, kMaxFontItems);
+  ReleaseDC(nullptr, screen);
+  HMENU menu = CreateFontMenu(m_fontFamilies);
+  if (!menu) return;
+  const UINT chosen = TrackDropDownMenu(menu, ToolBar().ButtonScreenRect(CmdFontMenu), Hwnd());
+  DestroyMenu(menu);
+  const size_t index = chosen - TTX_FONT_COMMAND_FIRST;
+  if (chosen >= TTX_FONT_COMMAND_FIRST && index < m_fontFamilies.size()) m_pageWindow->SetFontName(m_fontFamilies[index]);
 }
 
 }  // namespace ttx::display

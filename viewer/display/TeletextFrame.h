@@ -1,14 +1,18 @@
 // CTeletextFrame: the viewer's top-level window.  It holds the page window
 // as its only pane between a toolbar and a status bar, owns the title and
 // full-screen mode, shows the page and subpage in the status bar, and hands
-// keys, focus and page-navigation messages to the page window.
-//
-// Not here yet: the FastText menu and the history and font drop-downs.
+// keys, focus and page-navigation messages to the page window.  It keeps
+// the "Fast Text" submenu filled with the shown page's FastText links, and
+// its toolbar's Back, Forward and Font buttons open drop-down menus of
+// history entries and fonts.  When the teletext server's process ends, the
+// status bar says so.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FrameWindow.h"
 #include "PageAddress.h"
@@ -34,6 +38,7 @@ class CTeletextFrame final : public ui::CFrameWindow {
 
   bool HandleCommand(UINT id) override;
   std::optional<ui::CommandState> QueryCommandState(UINT id) override;
+  void OnIdle() override;
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -44,11 +49,16 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void OnKeyDown(UINT key, UINT flags) override;
   void OnChar(wchar_t character, UINT flags) override;
   void OnActivateApp(bool active, DWORD threadId) override;
+  LRESULT OnNotify(const NMHDR& header) override;
 
  private:
   void EnterFullScreen();
   void LeaveFullScreen();
   void UpdateTitle();
+  void BuildFastTextMenu();
+  void OnToolBarDropDown(UINT button);
+  void ShowHistoryMenu(UINT button, long direction);
+  void ShowFontMenu();
 
   const ui::CProfile& m_profile;
   std::unique_ptr<CPageWindow> m_pageWindow;
@@ -57,6 +67,9 @@ class CTeletextFrame final : public ui::CFrameWindow {
   bool m_toolBarWasVisible = true;
   bool m_statusBarWasVisible = true;
   PageAddress m_start;
+  // The font menu's families, as commands 150 onwards.
+  std::vector<std::wstring> m_fontFamilies;
+  bool m_serverLostShown = false;
 };
 
 }  // namespace ttx::display

@@ -59,6 +59,7 @@
 #define IDS_LINK_EMAIL 71
 #define IDS_EXIT_FULL_SCREEN 73
 #define IDS_HISTORY_ENTRY 79
+#define IDS_SERVER_LOST 84
 #define IDS_APPLICATION_NAME 57344
 
 // Ranges of command ids given out at run time.

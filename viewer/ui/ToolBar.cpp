@@ -57,7 +57,7 @@ bool CToolBar::Create(HWND parent, UINT controlId, UINT resourceId, DWORD style)
                            nullptr);
   if (!m_hwnd) return false;
   SendMessageW(m_hwnd, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(m_hwnd, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+  SendMessageW(m_hwnd, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS | TBSTYLE_EX_DRAWDDARROWS);
   if (AddButtons(resourceId)) return true;
   DestroyWindow(m_hwnd);
   m_hwnd = nullptr;
@@ -103,6 +103,22 @@ bool CToolBar::AddButtons(UINT resourceId) {
 void CToolBar::SetButtonSize(int width, int height) {
   SendMessageW(m_hwnd, TB_SETBUTTONSIZE, 0, MAKELPARAM(width, height));
   SendMessageW(m_hwnd, TB_AUTOSIZE, 0, 0);
+}
+
+bool CToolBar::SetDropDown(UINT command, bool whole) {
+  TBBUTTONINFOW info{};
+  info.cbSize = sizeof(info);
+  info.dwMask = TBIF_STYLE;
+  if (SendMessageW(m_hwnd, TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info)) < 0) return false;
+  info.fsStyle |= whole ? BTNS_WHOLEDROPDOWN : BTNS_DROPDOWN;
+  return SendMessageW(m_hwnd, TB_SETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
+RECT CToolBar::ButtonScreenRect(UINT command) const {
+  RECT rect{};
+  if (!SendMessageW(m_hwnd, TB_GETRECT, command, reinterpret_cast<LPARAM>(&rect))) return RECT{};
+  MapWindowPoints(m_hwnd, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
 }
 
 void CToolBar::UpdateButtons(const CCommandRouter& router) const {

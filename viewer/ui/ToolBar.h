@@ -30,6 +30,13 @@ class CToolBar {
   HWND Hwnd() const { return m_hwnd; }
   void SetButtonSize(int width, int height);
 
+  // Gives the button of `command` a drop-down arrow: beside the button, or
+  // (`whole`) the whole button opens the menu.  The arrow sends the parent
+  // TBN_DROPDOWN instead of a command.  false when there is no such button.
+  bool SetDropDown(UINT command, bool whole);
+  // The button of `command` in screen coordinates; empty when there is none.
+  RECT ButtonScreenRect(UINT command) const;
+
   // Enables and checks every button from its command's state.
   void UpdateButtons(const CCommandRouter& router) const;
 
