@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <vector>
 
 #include "GdiHandles.h"
@@ -11,7 +12,67 @@
 
 namespace ttxtest {
 
+namespace {
+
+constexpr wchar_t kProfileKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext";
+constexpr wchar_t kSettingsKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext\\Settings";
+
+void WriteSetting(const wchar_t* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(key);
+}
+
+// The value `name` of type `type` as stored; empty when it is missing or of another type.
+std::optional<std::vector<BYTE>> ReadSetting(const wchar_t* name, DWORD type) {
+  std::vector<BYTE> data(4096);
+  DWORD size = static_cast<DWORD>(data.size());
+  DWORD stored = REG_NONE;
+  if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, RRF_RT_ANY, &stored, data.data(), &size) !=
+          ERROR_SUCCESS ||
+      stored != type)
+    return std::nullopt;
+  data.resize(size);
+  return data;
+}
+
+}  // namespace
+
 std::wstring LumiViewPath() { return WindowsPath(TTX_LUMIVIEW_PATH); }
+
+void ClearViewerProfile() { RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey); }
+
+void SetViewerSetting(const wchar_t* name, DWORD value) { WriteSetting(name, REG_DWORD, &value, sizeof value); }
+
+void SetViewerSetting(const wchar_t* name, const std::wstring& value) {
+  WriteSetting(name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::optional<DWORD> ViewerSettingDword(const wchar_t* name) {
+  const std::optional<std::vector<BYTE>> data = ReadSetting(name, REG_DWORD);
+  if (!data || data->size() != sizeof(DWORD)) return std::nullopt;
+  return *reinterpret_cast<const DWORD*>(data->data());
+}
+
+std::optional<std::wstring> ViewerSettingString(const wchar_t* name) {
+  const std::optional<std::vector<BYTE>> data = ReadSetting(name, REG_SZ);
+  if (!data) return std::nullopt;
+  std::wstring text(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
+}
+
+std::wstring ViewerString(UINT id) {
+  HMODULE viewer = LoadLibraryExW(LumiViewPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!viewer) return {};
+  wchar_t text[512] = {};
+  const int length = LoadStringW(viewer, id, text, static_cast<int>(std::size(text)));
+  FreeLibrary(viewer);
+  return std::wstring(text, static_cast<size_t>(length > 0 ? length : 0));
+}
 
 bool PrepareViewerPrefix(const std::wstring& dumpPath) {
   if (FAILED(RegisterDll(LumiServerPath(), true))) return false;
@@ -34,6 +95,33 @@ ViewerWindows FindViewerWindows() {
   windows.statusBar = FindWindowExW(windows.frame, nullptr, STATUSCLASSNAMEW, nullptr);
   windows.page = FindWindowExW(windows.frame, nullptr, kPageWindowClass, nullptr);
   return windows;
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
+  struct Search {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+  } search{processId, className, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(context);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, static_cast<int>(std::size(name)));
+        if (owner != s.processId || !IsWindowVisible(window) || lstrcmpiW(name, s.className) != 0) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[512] = {};
+  const int length = GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+  return std::wstring(text, static_cast<size_t>(length > 0 ? length : 0));
 }
 
 CViewerProcess::CViewerProcess(const std::wstring& arguments) {
@@ -65,27 +153,73 @@ bool CViewerProcess::WaitForEnd(std::chrono::milliseconds limit) const {
   return m_id && WaitForProcessEnd(m_id, static_cast<DWORD>(limit.count()));
 }
 
-std::wstring StatusPaneText(HWND statusBar, int pane) {
+CRemoteBuffer::CRemoteBuffer(HWND window, size_t size) : m_size(size) {
   DWORD processId = 0;
-  GetWindowThreadProcessId(statusBar, &processId);
-  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-  if (!process) return L"<no process>";
-  std::wstring text;
+  GetWindowThreadProcessId(window, &processId);
+  m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+  if (m_process) m_address = VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+}
+
+CRemoteBuffer::~CRemoteBuffer() {
+  if (m_address) VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+  if (m_process) CloseHandle(m_process);
+}
+
+bool CRemoteBuffer::Read(void* local, size_t size) const {
+  SIZE_T read = 0;
+  return m_address && size <= m_size && ReadProcessMemory(m_process, m_address, local, size, &read) && read == size;
+}
+
+std::wstring StatusPaneText(HWND statusBar, int pane) {
   constexpr size_t kChars = 256;
-  void* remote = VirtualAllocEx(process, nullptr, kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
-  if (remote) {
-    const LRESULT length = SendMessageW(statusBar, SB_GETTEXTLENGTHW, pane, 0);
-    if (LOWORD(length) < kChars) {
-      SendMessageW(statusBar, SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(remote));
-      std::vector<wchar_t> local(kChars, L'\0');
-      SIZE_T read = 0;
-      if (ReadProcessMemory(process, remote, local.data(), local.size() * sizeof(wchar_t), &read))
-        text.assign(local.data(), LOWORD(length));
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  CloseHandle(process);
-  return text;
+  CRemoteBuffer remote(statusBar, kChars * sizeof(wchar_t));
+  if (!remote.Valid()) return L"<no process>";
+  const LRESULT length = SendMessageW(statusBar, SB_GETTEXTLENGTHW, pane, 0);
+  if (LOWORD(length) >= kChars) return {};
+  SendMessageW(statusBar, SB_GETTEXTW, pane, remote.Address());
+  std::vector<wchar_t> local(kChars, L'\0');
+  if (!remote.Read(local.data(), local.size() * sizeof(wchar_t))) return {};
+  return std::wstring(local.data(), LOWORD(length));
+}
+
+HWND FindToolBar(HWND frame) { return FindWindowExW(frame, nullptr, TOOLBARCLASSNAMEW, nullptr); }
+
+namespace {
+
+std::optional<TBBUTTON> ToolBarButton(HWND toolBar, UINT command) {
+  const LRESULT index = SendMessageW(toolBar, TB_COMMANDTOINDEX, command, 0);
+  if (index < 0) return std::nullopt;
+  CRemoteBuffer remote(toolBar, sizeof(TBBUTTON));
+  TBBUTTON button{};
+  if (!remote.Valid() || !SendMessageW(toolBar, TB_GETBUTTON, static_cast<WPARAM>(index), remote.Address()) ||
+      !remote.Read(&button, sizeof button))
+    return std::nullopt;
+  return button;
+}
+
+}  // namespace
+
+std::optional<BYTE> ToolBarButtonState(HWND toolBar, UINT command) {
+  const std::optional<TBBUTTON> button = ToolBarButton(toolBar, command);
+  return button ? std::optional<BYTE>(button->fsState) : std::nullopt;
+}
+
+std::optional<BYTE> ToolBarButtonStyle(HWND toolBar, UINT command) {
+  const std::optional<TBBUTTON> button = ToolBarButton(toolBar, command);
+  return button ? std::optional<BYTE>(button->fsStyle) : std::nullopt;
+}
+
+std::optional<RECT> ToolBarButtonRect(HWND toolBar, UINT command) {
+  CRemoteBuffer remote(toolBar, sizeof(RECT));
+  RECT rect{};
+  if (!remote.Valid() || !SendMessageW(toolBar, TB_GETRECT, command, remote.Address()) ||
+      !remote.Read(&rect, sizeof rect))
+    return std::nullopt;
+  return rect;
+}
+
+LRESULT SendRegistered(HWND window, const wchar_t* name, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(window, RegisterWindowMessageW(name), wParam, lParam);
 }
 
 PixelImage ClientPixels(HWND window) {

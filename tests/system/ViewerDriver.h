@@ -1,13 +1,19 @@
 // Driving the real viewer, lumiview.exe, from a test or a measurement: its
-// components registered in the run's prefix, the program started and ended,
-// its windows found, and what it shows read from outside its process (the
-// status bar's panes, the pixels of a window).  No test framework here: the
-// viewer's system tests and bench/win share it.
+// components registered in the run's prefix, its per-user settings, the
+// program started and ended, its windows found, messages sent to it, and
+// what it shows read from outside its process (the status bar's panes, the
+// toolbar's buttons, window texts, the pixels of a window).  No test
+// framework here: the viewer's system tests and bench/win share it.
+//
+// Wine keeps a menu in the process that made it: another process cannot
+// read a menu's items, only see its pop-up window.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "PixelImage.h"
@@ -29,6 +35,18 @@ bool PrepareViewerPrefix(const std::wstring& dumpPath);
 // Takes back what PrepareViewerPrefix did.
 void CleanViewerPrefix();
 
+// The viewer's per-user settings, HKCU "Software\Velmor Tessaline\Obsidane
+// Teletext\Settings" of the current prefix: cleared, set before a start,
+// read after the viewer wrote them at its end.
+void ClearViewerProfile();
+void SetViewerSetting(const wchar_t* name, DWORD value);
+void SetViewerSetting(const wchar_t* name, const std::wstring& value);
+std::optional<DWORD> ViewerSettingDword(const wchar_t* name);
+std::optional<std::wstring> ViewerSettingString(const wchar_t* name);
+
+// The string `id` of lumiview.exe's string table, as the viewer shows it.
+std::wstring ViewerString(UINT id);
+
 // The viewer's frame with its status bar and page window.
 struct ViewerWindows {
   HWND frame = nullptr;
@@ -40,6 +58,11 @@ struct ViewerWindows {
 
 // The windows of the viewer now on the desktop; parts not (yet) there are null.
 ViewerWindows FindViewerWindows();
+
+// A visible top-level window of process `processId` of class `className`
+// (a dialog is "#32770", a pop-up menu "#32768"); null when there is none.
+HWND FindProcessWindow(DWORD processId, const wchar_t* className);
+std::wstring WindowText(HWND window);
 
 // One lumiview.exe started for a test; it does not outlive its owner.
 class CViewerProcess {
@@ -69,10 +92,43 @@ class CViewerProcess {
   ViewerWindows m_windows;
 };
 
-// The text of pane `pane` of a status bar in another process: copied into
-// memory of that process and read back from there.  "<no process>" when
-// that process cannot be opened.
+// Memory in the process of a window, for a message whose lParam points at
+// data: the window's process reads or fills it there and the caller copies
+// it back.
+class CRemoteBuffer {
+ public:
+  CRemoteBuffer(HWND window, size_t size);
+  CRemoteBuffer(const CRemoteBuffer&) = delete;
+  CRemoteBuffer& operator=(const CRemoteBuffer&) = delete;
+  ~CRemoteBuffer();
+
+  bool Valid() const { return m_address != nullptr; }
+  LPARAM Address() const { return reinterpret_cast<LPARAM>(m_address); }
+  // Copies `size` bytes (at most the buffer's size) out of the buffer; false on failure.
+  bool Read(void* local, size_t size) const;
+
+ private:
+  HANDLE m_process = nullptr;
+  void* m_address = nullptr;
+  size_t m_size = 0;
+};
+
+// The text of pane `pane` of a status bar in another process; "<no
+// process>" when that process cannot be opened.
 std::wstring StatusPaneText(HWND statusBar, int pane);
+
+// The toolbar of `frame` (its TOOLBARCLASSNAME child).
+HWND FindToolBar(HWND frame);
+// The state (TBSTATE_*) and style (BTNS_*) of the toolbar button of
+// `command`, and its rectangle in the toolbar's client coordinates; empty
+// when there is no such button.
+std::optional<BYTE> ToolBarButtonState(HWND toolBar, UINT command);
+std::optional<BYTE> ToolBarButtonStyle(HWND toolBar, UINT command);
+std::optional<RECT> ToolBarButtonRect(HWND toolBar, UINT command);
+
+// Sends the registered message `name` (such as "WM_TT_GOTOPAGE") and
+// returns its result.
+LRESULT SendRegistered(HWND window, const wchar_t* name, WPARAM wParam, LPARAM lParam);
 
 // The client area of `window` (of any process) as it is on the screen.
 PixelImage ClientPixels(HWND window);

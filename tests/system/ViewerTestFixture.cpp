@@ -1,0 +1,139 @@
+// The fixture of the tests that drive the real viewer (see ViewerTestFixture.h).
+#include "ViewerTestFixture.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "GdiHandles.h"
+#include "HostProcess.h"
+#include "HostTestFiles.h"
+#include "PageBitmapRenderer.h"
+#include "RecordingCanvas.h"
+#include "TextConversion.h"
+
+namespace ttxtest {
+
+void ViewerTest::SetUpTestSuite() {
+  const std::string dump = GeneratedDumpFile("viewer-test.dump", kSeed, 120);
+  ASSERT_TRUE(PrepareViewerPrefix(ttx::Widen(dump)));
+}
+
+void ViewerTest::TearDownTestSuite() { CleanViewerPrefix(); }
+
+void ViewerTest::SetUp() {
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  ClearViewerProfile();
+}
+
+void ViewerTest::TearDown() {
+  m_server.Release();
+  if (m_viewer) {
+    EXPECT_TRUE(CloseViewer()) << "the viewer did not end after WM_CLOSE";
+    m_viewer.reset();
+  }
+  // The next test's viewer starts its own host: this one ends with no client.
+  std::vector<DWORD> hosts;
+  EXPECT_TRUE(WaitFor([&] { return (hosts = ProcessesNamed(L"lumiproxy.exe")).empty(); }, kLimit))
+      << "the surrogate host did not end after the viewer";
+  for (DWORD host : hosts) EndProcess(host);  // started by COM for this test
+  ClearViewerProfile();
+  CoUninitialize();
+}
+
+const ttx::gen::Service& ViewerTest::Service() {
+  static const ttx::gen::Service service = ttx::gen::BuildService({kSeed, "QORTEL"});
+  return service;
+}
+
+const ttx::gen::Page& ViewerTest::PageWithSubPages(int magazine, size_t subPages) {
+  for (const ttx::gen::Page& page : Service().pages)
+    if (page.magazine == magazine && page.kind == ttx::gen::PageKind::Normal && page.subpages.size() == subPages)
+      return page;
+  ADD_FAILURE() << "no page of magazine " << magazine << " with " << subPages << " subpages";
+  return Service().pages.front();
+}
+
+void ViewerTest::StartViewer() {
+  m_viewer = std::make_unique<CViewerProcess>();
+  ASSERT_TRUE(m_viewer->Started());
+  ASSERT_TRUE(m_viewer->WaitForWindows(kLimit)) << "no frame window with its status bar and page window";
+  ASSERT_TRUE(WaitForPane(kPagePane, L"Page 100"));
+  int drawn = 0;
+  ASSERT_TRUE(WaitFor([&] { return (drawn = CountNonBlack(ClientPixels(Windows().page))) > 5000; }, kLimit))
+      << "non-black pixels of page 100: " << drawn;
+}
+
+bool ViewerTest::CloseViewer() { return m_viewer->Close(kLimit); }
+
+testing::AssertionResult ViewerTest::WaitForPane(int pane, const std::wstring& text) const {
+  std::wstring shown;
+  if (WaitFor([&] { return (shown = Pane(pane)) == text; }, kLimit)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "pane " << pane << " shows " << testing::PrintToString(shown)
+                                     << ", not " << testing::PrintToString(text);
+}
+
+std::wstring ViewerTest::PagePaneText(int magazine, int page) {
+  wchar_t text[16];
+  swprintf(text, std::size(text), L"Page %d%02x", ttx::DisplayMagazine(static_cast<uint8_t>(magazine)), page);
+  return text;
+}
+
+void ViewerTest::GoTo(int magazine, int page, uint32_t packedSelection) {
+  // Only a page on screen enters the history: wait until there is one.
+  WaitUntilReceived(magazine, page);
+  const ttx::PageAddress address{ttx::kCurrentStation, static_cast<uint8_t>(magazine), static_cast<uint8_t>(page),
+                                 0, {}};
+  SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(address), packedSelection);
+  EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(magazine, page)));
+}
+
+void ViewerTest::Command(UINT command) const { SendMessageW(Windows().frame, WM_COMMAND, command, 0); }
+
+SIZE ViewerTest::PageImageSize() const {
+  RECT client{};
+  GetClientRect(Windows().page, &client);
+  constexpr LONG kMargin = 5;
+  return {client.right - 2 * kMargin, client.bottom - 2 * kMargin};
+}
+
+std::optional<ttx::PageRecord> ViewerTest::FetchPage(int magazine, int page, uint8_t subPage) {
+  if (!m_server) {
+    const HRESULT hr = m_server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER);
+    EXPECT_EQ(hr, S_OK) << "the test's client of the server";
+    if (FAILED(hr)) return std::nullopt;
+  }
+  short station = 0;
+  if (m_server->GetStation(&station) != S_OK) return std::nullopt;
+  ttx::PageRecord record{};
+  BYTE delivered = subPage;
+  if (m_server->GetTeletextPage(station, static_cast<BYTE>(magazine), static_cast<BYTE>(page), &delivered,
+                                reinterpret_cast<TELETEXT_PAGE*>(&record), 0) != S_OK)
+    return std::nullopt;
+  return record;
+}
+
+void ViewerTest::WaitUntilReceived(int magazine, int page) {
+  EXPECT_TRUE(WaitFor([&] { return FetchPage(magazine, page).has_value(); }, kLimit))
+      << "the server has no page " << testing::PrintToString(PagePaneText(magazine, page));
+}
+
+ttx::FastTextLinks ViewerTest::RenderedLinks(const ttx::PageRecord& record) const {
+  const SIZE size = PageImageSize();
+  RecordingCanvas canvas(size.cx, size.cy);
+  ttx::FastTextLinks links;
+  EXPECT_TRUE(ttx::RenderPage(canvas, record, ttx::kPageCells, size.cx, size.cy, {}, nullptr, &links));
+  return links;
+}
+
+PixelImage ViewerTest::RenderedPicture(const ttx::PageRecord& record, const std::wstring& fontName) const {
+  const SIZE size = PageImageSize();
+  ttx::display::CPageBitmapRenderer renderer;
+  renderer.FontName = fontName;
+  STGMEDIUM medium{};
+  if (FAILED(renderer.RenderToBitmap(record, ttx::kPageCells, size.cx, size.cy, &medium))) return {};
+  PixelImage picture = BitmapPixels(medium.hBitmap);
+  ReleaseStgMedium(&medium);
+  return picture;
+}
+
+}  // namespace ttxtest

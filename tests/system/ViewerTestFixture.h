@@ -1,0 +1,77 @@
+// The fixture of the tests that drive the real viewer: lumiview.exe in this
+// run's prefix, with the server and the surrogate host registered and a
+// generated service (seed kSeed) as the dump file they play, as make run
+// sets them up.  Each test starts its own viewer with the profile it sets;
+// the viewer and, after it, its surrogate host end with the test.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ComPtr.h"
+#include "FastTextLinks.h"
+#include "PageAddress.h"
+#include "PageRecord.h"
+#include "PixelImage.h"
+#include "ServiceModel.h"
+#include "ViewerDriver.h"
+#include "lumiserver.h"
+
+namespace ttxtest {
+
+class ViewerTest : public testing::Test {
+ protected:
+  static constexpr uint64_t kSeed = 3;
+  static constexpr std::chrono::seconds kLimit{60};
+
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // The service the dump file carries.
+  static const ttx::gen::Service& Service();
+  // The first page of `magazine` with `subPages` subpages in the service.
+  static const ttx::gen::Page& PageWithSubPages(int magazine, size_t subPages);
+
+  // Starts lumiview.exe and waits for its windows and page 100 on screen.
+  void StartViewer();
+  const ViewerWindows& Windows() const { return m_viewer->Windows(); }
+  DWORD ViewerId() const { return m_viewer->Id(); }
+  // Closes the viewer; true when it ended.
+  bool CloseViewer();
+
+  std::wstring Pane(int pane) const { return StatusPaneText(Windows().statusBar, pane); }
+  // Waits until pane `pane` shows `text`.
+  testing::AssertionResult WaitForPane(int pane, const std::wstring& text) const;
+  // "Page 123" as the page pane shows magazine 1, page 0x23.
+  static std::wstring PagePaneText(int magazine, int page);
+  // Sends WM_TT_GOTOPAGE for the page to the frame, once the server has
+  // received the page, and waits until the page pane names it.
+  void GoTo(int magazine, int page, uint32_t packedSelection = 0);
+  // Sends WM_COMMAND `command` to the frame, as a menu item does.
+  void Command(UINT command) const;
+
+  // The page window's image size: its client area less the margins.
+  SIZE PageImageSize() const;
+
+  // A client of the viewer's server (the surrogate host's): the page record
+  // as the server has it now; empty when the server does not have it.
+  std::optional<ttx::PageRecord> FetchPage(int magazine, int page, uint8_t subPage = 0);
+  void WaitUntilReceived(int magazine, int page);
+  // What the renderer makes of `record` at the page window's image size:
+  // its FastText links, and its picture in `fontName`.
+  ttx::FastTextLinks RenderedLinks(const ttx::PageRecord& record) const;
+  PixelImage RenderedPicture(const ttx::PageRecord& record, const std::wstring& fontName) const;
+
+ private:
+  std::unique_ptr<CViewerProcess> m_viewer;
+  ComPtr<ITeletextServer> m_server;
+};
+
+}  // namespace ttxtest
