@@ -24,15 +24,6 @@ std::wstring NewLogPath() {
   return path;
 }
 
-HWND FamilyWindowOfProcess(DWORD processId) {
-  for (HWND window : FamilyWindowsInZOrder()) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == processId) return window;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::vector<HWND> FamilyWindowsInZOrder() {
@@ -41,6 +32,15 @@ std::vector<HWND> FamilyWindowsInZOrder() {
     if (CompareStringOrdinal(TitleOf(w).c_str(), -1, L"QorFamily", -1, TRUE) == CSTR_EQUAL) windows.push_back(w);
   }
   return windows;
+}
+
+HWND FamilyWindowOfProcess(DWORD processId) {
+  for (HWND window : FamilyWindowsInZOrder()) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) return window;
+  }
+  return nullptr;
 }
 
 CSiblingProcess::CSiblingProcess(const std::wstring& options) : m_logPath(NewLogPath()) {

@@ -31,6 +31,8 @@ bool PumpUntil(Condition condition, std::chrono::milliseconds limit = std::chron
 
 // The top-level windows titled "QorFamily" in any case, in Z order.
 std::vector<HWND> FamilyWindowsInZOrder();
+// The first of them that belongs to process `processId`; null when none does.
+HWND FamilyWindowOfProcess(DWORD processId);
 
 class CSiblingProcess {
  public:

@@ -1,5 +1,5 @@
 // The viewer's command line: switches with and without case, the file name,
-// the printer of a print-to request.
+// the printer of a print-to request, and the page the viewer starts on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +80,52 @@ TEST_P(ViewerCommandLineTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerCommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CommandLineCase>& param) { return param.param.name; });
+
+struct StartPageCase {
+  const char* name;
+  std::vector<std::wstring> arguments;
+  PageAddress expected;
+};
+
+PageAddress PageFile(std::string name) {
+  PageAddress address;
+  address.FileName = std::move(name);
+  return address;
+}
+
+const StartPageCase kStartPageCases[] = {
+    {"NothingStartsOnPage100", {}, {kCurrentStation, 1, 0x00, 0, {}}},
+    {"DdeStartsOnPage100", {L"/dde"}, {kCurrentStation, 1, 0x00, 0, {}}},
+    {"EmbeddingStartsOnPage100", {L"-Embedding"}, {kCurrentStation, 1, 0x00, 0, {}}},
+    {"OpenStartsOnTheFile", {L"news.tt2"}, PageFile("narrow news.tt2")},
+    {"PrintStartsOnTheFile", {L"/p", L"news.tt2"}, PageFile("narrow news.tt2")},
+    {"PrintToStartsOnTheFile", {L"/pt", L"news.tt2", L"Laser", L"winspool", L"LPT1:"}, PageFile("narrow news.tt2")},
+    {"UnregisterStartsNowhere", {L"/Unregister", L"news.tt2"}, {kCurrentStation, kNoPart, kNoPart, kNoPart, {}}},
+};
+
+class StartPageTest : public testing::TestWithParam<StartPageCase> {};
+
+TEST_P(StartPageTest, FollowsTheRequest) {
+  const ViewerCommandLine line = ParseViewerCommandLine(GetParam().arguments);
+  // The caller's narrow form of the name, told apart from anything else.
+  const PageAddress got = StartPageFor(line, "narrow " + std::string(line.fileName.begin(), line.fileName.end()));
+  const PageAddress& want = GetParam().expected;
+  EXPECT_EQ(got.Channel, want.Channel);
+  EXPECT_EQ(got.Magazine, want.Magazine);
+  EXPECT_EQ(got.Page, want.Page);
+  EXPECT_EQ(got.SubPage, want.SubPage);
+  EXPECT_EQ(got.FileName, want.FileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartPageTest, testing::ValuesIn(kStartPageCases),
+                         [](const testing::TestParamInfo<StartPageCase>& param) { return param.param.name; });
+
+TEST(ShowCommandTest, OnlyAnAutomationLaunchStartsMinimised) {
+  EXPECT_FALSE(ParseViewerCommandLine({}).StartsMinimised());
+  EXPECT_FALSE(ParseViewerCommandLine({L"news.tt2"}).StartsMinimised());
+  EXPECT_TRUE(ParseViewerCommandLine({L"-Embedding"}).StartsMinimised());
+  EXPECT_TRUE(ParseViewerCommandLine({L"/Automation"}).StartsMinimised());
+}
 
 }  // namespace
 }  // namespace ttx

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <string_view>
+#include <utility>
 
 namespace ttx {
 
@@ -59,6 +60,24 @@ ViewerCommandLine ParseViewerCommandLine(const std::vector<std::wstring>& argume
   }
   if (result.command == ShellCommand::New && !result.fileName.empty()) result.command = ShellCommand::Open;
   return result;
+}
+
+PageAddress StartPageFor(const ViewerCommandLine& commandLine, std::string fileName) {
+  switch (commandLine.command) {
+    case ShellCommand::Open:
+    case ShellCommand::Print:
+    case ShellCommand::PrintTo: {
+      PageAddress file;
+      file.FileName = std::move(fileName);
+      return file;
+    }
+    case ShellCommand::New:
+    case ShellCommand::Dde:
+      return StartPageAddress();
+    case ShellCommand::Unregister:
+      break;
+  }
+  return PageAddress();
 }
 
 }  // namespace ttx

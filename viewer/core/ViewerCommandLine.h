@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "PageAddress.h"
+
 namespace ttx {
 
 enum class ShellCommand { New, Open, Print, PrintTo, Dde, Unregister };
@@ -29,9 +31,19 @@ struct ViewerCommandLine {
   bool runAutomated = false;  // "Automation"
   bool showSplash = true;     // false for an automation launch
 
+  // A launch by automation starts with the frame minimised.
+  bool StartsMinimised() const { return runEmbedded || runAutomated; }
+
   bool operator==(const ViewerCommandLine&) const = default;
 };
 
 ViewerCommandLine ParseViewerCommandLine(const std::vector<std::wstring>& arguments);
+
+// The page the viewer opens first: for an open, print or print-to request
+// the page file `fileName` (the command line's file name in the narrow
+// form a page address carries, converted by the caller); page 100 for a
+// plain start or a DDE launch; for an unregister request no page at all
+// (a fresh address).
+PageAddress StartPageFor(const ViewerCommandLine& commandLine, std::string fileName);
 
 }  // namespace ttx

@@ -1,14 +1,19 @@
-// CViewerApp: the viewer program's application object.  Start-up sets the
-// registry key, initialises OLE and creates the teletext frame on page 100;
-// the message loop then runs until the frame is destroyed.
+// CViewerApp: the viewer program's application object.  Start-up joins the
+// family of sibling applications, reads the command line, shows the splash
+// window while the rest starts, registers the page-file type and creates
+// the teletext frame on the start page; the message loop then runs until
+// the frame is destroyed.  The application takes the About commands that
+// reach the end of the frame's command route.
 //
-// Not here yet: the family window, the command line, the splash window
-// and the page-file type registration.
+// The family window lives as long as the application object, so a member
+// asking the viewer to close finds it until the process ends, and the
+// viewer's dying notice goes out as the object is destroyed.
 #pragma once
 
 #include <memory>
 
 #include "Application.h"
+#include "FamilyWindow.h"
 #include "TeletextFrame.h"
 
 namespace ttx::shell {
@@ -18,13 +23,18 @@ class CViewerApp final : public ui::CApplication {
   static constexpr wchar_t kCompany[] = L"Velmor Tessaline";
   static constexpr wchar_t kApplication[] = L"Obsidane Teletext";
 
-  CViewerApp() : CApplication(kApplication) {}
+  CViewerApp();
+
+  bool HandleCommand(UINT id) override;
+  std::optional<ui::CommandState> QueryCommandState(UINT id) override;
 
  protected:
   bool InitInstance() override;
   int ExitInstance(int exitCode) override;
 
  private:
+  // Declared first: destroyed after everything else.
+  CFamilyWindow m_family;
   bool m_oleInitialised = false;
   std::unique_ptr<display::CTeletextFrame> m_frame;
 };
