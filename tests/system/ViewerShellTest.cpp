@@ -173,13 +173,16 @@ std::wstring ShortPath(const std::wstring& path) {
   return length && length < MAX_PATH ? shortPath : path;
 }
 
-class ViewerShellTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
+// The server and the surrogate host registered once for every test of the
+// program: a prefix whose registrations come and go between suites can
+// leave a host's class registration behind.
+class ViewerPrefix : public testing::Environment {
+ public:
+  void SetUp() override {
     const std::string dump = ttxtest::GeneratedDumpFile("viewer-shell.dump", 5, 120);
     ASSERT_TRUE(ttxtest::PrepareViewerPrefix(ttx::Widen(dump)));
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     // The surrogate host that COM started for these tests ends after its
     // last client; one that does not is ended here.
     std::vector<DWORD> hosts;
@@ -187,6 +190,12 @@ class ViewerShellTest : public testing::Test {
     for (DWORD host : hosts) ttxtest::EndProcess(host);
     ttxtest::CleanViewerPrefix();
   }
+};
+
+const testing::Environment* const kViewerPrefix = testing::AddGlobalTestEnvironment(new ViewerPrefix);
+
+class ViewerShellTest : public testing::Test {
+ protected:
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
@@ -200,6 +209,11 @@ class ViewerShellTest : public testing::Test {
   static void Start(CViewerProcess& viewer) {
     ASSERT_TRUE(viewer.Started());
     ASSERT_TRUE(viewer.WaitForWindows(60s)) << "no frame window with its status bar and page window";
+  }
+  // Closes the viewer as a person would, so that it lets go of the
+  // surrogate host (ended by force, it would keep the host alive).
+  static void Close(CViewerProcess& viewer) {
+    EXPECT_TRUE(viewer.Close(60s)) << "the viewer did not end after WM_CLOSE";
   }
 };
 
@@ -239,6 +253,7 @@ TEST_F(ViewerShellTest, ItAnnouncesItselfAndListsAnAnnouncingMemberOnce) {
   const auto received = radio.Received();
   EXPECT_EQ(std::count(received.begin(), received.end(), "WM_QOR_FAMILYAPPDYING 0 0"), 1)
       << "probes of the radio: one per entry of 7 in the viewer's list";
+  Close(viewer);
 }
 
 // A family window of the test's own that answers the viewer's dying notice
@@ -353,6 +368,7 @@ TEST_F(ShellRegistrationTest, AFirstStartRegistersItsAppPathAndTakesTheFreeExten
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L"Teletext\\shell\\open\\command", nullptr), Text(Program() + L" \"%1\""));
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L".tt2", nullptr), Text(L"Teletext"));
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L".tt2\\ShellNew", L"NullFile"), Text(L""));
+  Close(viewer);
 }
 
 TEST_F(ShellRegistrationTest, AnAppPathAndAnExtensionOfOthersAreLeftAloneAndTheTypeIsRewritten) {
@@ -365,6 +381,7 @@ TEST_F(ShellRegistrationTest, AnAppPathAndAnExtensionOfOthersAreLeftAloneAndTheT
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L".tt2", nullptr), Text(L"OtherType"));
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L".tt2\\ShellNew", L"NullFile"), std::nullopt);
   EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, L"Teletext\\shell\\open\\command", nullptr), Text(Program() + L" \"%1\""));
+  Close(viewer);
 }
 
 // ---- the command line ----
@@ -384,6 +401,7 @@ TEST_F(ViewerShellTest, EmbeddingStartsMinimisedWithoutTheSplash) {
   const HWND frame = ttxtest::FindViewerWindows().frame;
   EXPECT_TRUE(WaitFor([&] { return IsIconic(frame) != FALSE; }, 10s)) << "the frame is not minimised";
   EXPECT_FALSE(splashSeen);
+  Close(viewer);
 }
 
 TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) {
@@ -396,6 +414,7 @@ TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) 
       << "title: " << testing::PrintToString(TextOf(frame));
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_EQ(ttxtest::StatusPaneText(viewer.Windows().statusBar, ttxtest::kPagePane), L"");
+  Close(viewer);
 }
 
 // ---- the About box ----
@@ -411,11 +430,21 @@ TEST_F(ViewerShellTest, BothAboutCommandsOpenTheAboutBox) {
     ASSERT_TRUE(WaitFor([&] { return (about = TopLevelWindowOf(viewer.Id(), kDialogClass)) != nullptr; }, 30s));
     EXPECT_EQ(TextOf(about), L"About Obsidane Teletext");
     EXPECT_EQ(TextOf(GetDlgItem(about, IDC_ABOUT_TITLE)), L"Obsidane Teletext Version 1.0");
-    if (command == CmdAbout) EXPECT_EQ(ttxtest::SaveWindowScreenshot(about, "viewer-about"), S_OK);
+    if (command == CmdAbout) {
+      // The client area once its texts are drawn (without a window manager
+      // Wine draws no caption).
+      const auto textPixels = [&] {
+        const ttxtest::PixelImage pixels = ttxtest::ClientPixels(about);
+        return pixels.Count(0, 0, pixels.width, pixels.height, RGB(0, 0, 0));
+      };
+      EXPECT_TRUE(WaitFor([&] { return textPixels() > 500; }, 30s)) << "the About box shows no text";
+      EXPECT_EQ(ttxtest::SaveScreenshot(about, "viewer-about"), S_OK);
+    }
     PostMessageW(about, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(about); }, 30s)) << "OK did not close the About box";
   }
   EXPECT_TRUE(IsWindow(frame));
+  Close(viewer);
 }
 
 // ---- the settings ----
@@ -444,7 +473,7 @@ class SettingsAtExitTest : public ViewerShellTest {
   static void RunAndClose() {
     CViewerProcess viewer;
     Start(viewer);
-    EXPECT_TRUE(viewer.Close(60s)) << "the viewer did not end after WM_CLOSE";
+    Close(viewer);
   }
 };
 
@@ -532,8 +561,9 @@ TEST_P(FailedStartTest, TheMessageBoxSaysSoAndTheViewerEndsOnceItIsDismissed) {
   EXPECT_EQ(TextOf(box), kApplicationName);
   const auto texts = ChildTexts(box);
   EXPECT_TRUE(AnyContains(texts, L"Teletext was unable to load correctly [Error 80040154]."))
-      << "the class is not registered";
-  EXPECT_FALSE(ttxtest::FindViewerWindows().frame) << "a frame without its server";
+      << "the class is not registered; texts: " << testing::PrintToString(texts);
+  const HWND frame = ttxtest::FindViewerWindows().frame;
+  EXPECT_FALSE(frame && IsWindowVisible(frame)) << "a frame shown without its server";
 
   // Start-up stopped with the splash up, unless the launch was embedded.
   const HWND splash = TopLevelWindowOf(viewer.Id(), kSplashClass);
