@@ -26,6 +26,7 @@
 #include "TextConversion.h"
 #include "ViewerDriver.h"
 #include "ViewerIds.h"
+#include "ViewerTestFixture.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ using ttxtest::CViewerProcess;
 using ttxtest::PumpUntil;
 using ttxtest::WaitFor;
 
-constexpr wchar_t kProfileKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext";
 constexpr wchar_t kSettingsKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext\\Settings";
 constexpr wchar_t kAppPathKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\lumiview.exe";
 constexpr wchar_t kSplashClass[] = L"TtxSplashWindow";
@@ -46,51 +46,11 @@ constexpr DWORD kFailedStartExitCode = static_cast<DWORD>(-1);
 
 UINT FamilyMessage(const wchar_t* name) { return RegisterWindowMessageW(name); }
 
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-DWORD ProcessOf(HWND window) {
-  DWORD id = 0;
-  GetWindowThreadProcessId(window, &id);
-  return id;
-}
-
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
-  auto& search = *reinterpret_cast<WindowSearch*>(context);
-  if (ProcessOf(window) != search.processId || ClassOf(window) != search.className || !IsWindowVisible(window))
-    return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-// The first visible top-level window of class `className` that process
-// `processId` owns; null when there is none.
-HWND TopLevelWindowOf(DWORD processId, const wchar_t* className) {
-  WindowSearch search{processId, className, nullptr};
-  EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // The texts of the child windows of `window`, in creation order.
 std::vector<std::wstring> ChildTexts(HWND window) {
   std::vector<std::wstring> texts;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    texts.push_back(TextOf(child));
+    texts.push_back(ttxtest::WindowText(child));
   return texts;
 }
 
@@ -173,38 +133,12 @@ std::wstring ShortPath(const std::wstring& path) {
   return length && length < MAX_PATH ? shortPath : path;
 }
 
-// The server and the surrogate host registered once for every test of the
-// program: a prefix whose registrations come and go between suites can
-// leave a host's class registration behind.
-class ViewerPrefix : public testing::Environment {
- public:
-  void SetUp() override {
-    const std::string dump = ttxtest::GeneratedDumpFile("viewer-shell.dump", 5, 120);
-    ASSERT_TRUE(ttxtest::PrepareViewerPrefix(ttx::Widen(dump)));
-  }
-  void TearDown() override {
-    // The surrogate host that COM started for these tests ends after its
-    // last client; one that does not is ended here.
-    std::vector<DWORD> hosts;
-    WaitFor([&] { return (hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe")).empty(); }, 60s);
-    for (DWORD host : hosts) ttxtest::EndProcess(host);
-    ttxtest::CleanViewerPrefix();
-  }
-};
-
-const testing::Environment* const kViewerPrefix = testing::AddGlobalTestEnvironment(new ViewerPrefix);
-
-class ViewerShellTest : public testing::Test {
+// The shared fixture of the real viewer's tests: the prefix prepared as
+// make run prepares it, the profile cleared, and the surrogate host ended
+// after each test.  These tests start their viewers themselves, with their
+// own command lines and with siblings already running.
+class ViewerShellTest : public ttxtest::ViewerTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
-  }
-  void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
-    CoUninitialize();
-  }
-
   // Starts the viewer and waits for its frame; a failure ends the test.
   static void Start(CViewerProcess& viewer) {
     ASSERT_TRUE(viewer.Started());
@@ -226,7 +160,7 @@ TEST_F(ViewerShellTest, ItAnnouncesItselfAndListsAnAnnouncingMemberOnce) {
   Start(viewer);
   const HWND family = ttxtest::FamilyWindowOfProcess(viewer.Id());
   ASSERT_NE(family, nullptr) << "the viewer has no family window";
-  EXPECT_EQ(TextOf(family), L"QorFamily");
+  EXPECT_EQ(ttxtest::WindowText(family), L"QorFamily");
   EXPECT_FALSE(IsWindowVisible(family));
 
   // Its announcement, answered by the radio, which owns the armchair state.
@@ -394,7 +328,7 @@ TEST_F(ViewerShellTest, EmbeddingStartsMinimisedWithoutTheSplash) {
   bool splashSeen = false;
   ASSERT_TRUE(WaitFor(
       [&] {
-        splashSeen = splashSeen || TopLevelWindowOf(viewer.Id(), kSplashClass);
+        splashSeen = splashSeen || ttxtest::FindProcessWindow(viewer.Id(), kSplashClass);
         return ttxtest::FindViewerWindows().Complete();
       },
       60s));
@@ -410,8 +344,8 @@ TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) 
   CViewerProcess viewer(L"\"C:\\Teletext Pages\\Nachrichten \u00e4.tt2\"");
   Start(viewer);
   const HWND frame = viewer.Windows().frame;
-  EXPECT_TRUE(WaitFor([&] { return TextOf(frame) == L"Nachrichten \u00e4.tt2 - Obsidane Teletext"; }, 10s))
-      << "title: " << testing::PrintToString(TextOf(frame));
+  EXPECT_TRUE(WaitFor([&] { return ttxtest::WindowText(frame) == L"Nachrichten \u00e4.tt2 - Obsidane Teletext"; }, 10s))
+      << "title: " << testing::PrintToString(ttxtest::WindowText(frame));
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_EQ(ttxtest::StatusPaneText(viewer.Windows().statusBar, ttxtest::kPagePane), L"");
   Close(viewer);
@@ -427,9 +361,9 @@ TEST_F(ViewerShellTest, BothAboutCommandsOpenTheAboutBox) {
     SCOPED_TRACE(testing::Message() << "command " << command);
     PostMessageW(frame, WM_COMMAND, command, 0);
     HWND about = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (about = TopLevelWindowOf(viewer.Id(), kDialogClass)) != nullptr; }, 30s));
-    EXPECT_EQ(TextOf(about), L"About Obsidane Teletext");
-    EXPECT_EQ(TextOf(GetDlgItem(about, IDC_ABOUT_TITLE)), L"Obsidane Teletext Version 1.0");
+    ASSERT_TRUE(WaitFor([&] { return (about = ttxtest::FindProcessWindow(viewer.Id(), kDialogClass)) != nullptr; }, 30s));
+    EXPECT_EQ(ttxtest::WindowText(about), L"About Obsidane Teletext");
+    EXPECT_EQ(ttxtest::WindowText(GetDlgItem(about, IDC_ABOUT_TITLE)), L"Obsidane Teletext Version 1.0");
     if (command == CmdAbout) {
       // The client area once its texts are drawn (without a window manager
       // Wine draws no caption).
@@ -556,9 +490,9 @@ TEST_P(FailedStartTest, TheMessageBoxSaysSoAndTheViewerEndsOnceItIsDismissed) {
   const CExitCode exitCode(viewer.Id());
 
   HWND box = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (box = TopLevelWindowOf(viewer.Id(), kDialogClass)) != nullptr; }, 60s))
+  ASSERT_TRUE(WaitFor([&] { return (box = ttxtest::FindProcessWindow(viewer.Id(), kDialogClass)) != nullptr; }, 60s))
       << "no message box";
-  EXPECT_EQ(TextOf(box), kApplicationName);
+  EXPECT_EQ(ttxtest::WindowText(box), kApplicationName);
   const auto texts = ChildTexts(box);
   EXPECT_TRUE(AnyContains(texts, L"Teletext was unable to load correctly [Error 80040154]."))
       << "the class is not registered; texts: " << testing::PrintToString(texts);
@@ -566,7 +500,7 @@ TEST_P(FailedStartTest, TheMessageBoxSaysSoAndTheViewerEndsOnceItIsDismissed) {
   EXPECT_FALSE(frame && IsWindowVisible(frame)) << "a frame shown without its server";
 
   // Start-up stopped with the splash up, unless the launch was embedded.
-  const HWND splash = TopLevelWindowOf(viewer.Id(), kSplashClass);
+  const HWND splash = ttxtest::FindProcessWindow(viewer.Id(), kSplashClass);
   EXPECT_EQ(splash != nullptr, GetParam().splash);
   if (splash) {
     // The box moves aside, uncovering the splash, which repaints.
