@@ -416,6 +416,8 @@ bool CPageWindow::HandleTtMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     OnServiceDataChanged();
   else if (message == kStationReloadMessage)
     OnStationReload();
+  else if (message == kServerLostMessage)
+    NotifyParent();  // the frame says so
   else
     return false;
   return true;

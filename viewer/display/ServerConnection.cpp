@@ -50,6 +50,7 @@ bool ServerGone(HRESULT hr) {
 
 HRESULT CServerConnection::Connect(HWND window, const std::wstring& serverMachine, bool advisePageUpdate) {
   Disconnect();
+  m_window = window;
   const HRESULT hr = CreateServer(serverMachine, m_server.Receive());
   if (FAILED(hr)) return hr;
   m_sink = CPageWindowSink::Create(window);
@@ -80,6 +81,7 @@ bool CServerConnection::Succeeded(HRESULT hr) {
     ReleaseSink();
     m_server.Release();
     m_lost = true;
+    PostMessageW(m_window, kServerLostMessage, 0, 0);
   }
   return false;
 }

@@ -11,7 +11,8 @@
 // The server runs in the surrogate host, another process, which may end
 // while the viewer runs.  Every call's result goes through Succeeded: a
 // result that says the server's process is gone drops the connection
-// (Server() is then null and no cookie is held) and Lost() says so.
+// (Server() is then null and no cookie is held), Lost() says so and the
+// window gets kServerLostMessage.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,9 @@
 #include "lumiserver.h"
 
 namespace ttx::display {
+
+// Posted to the window when its server is lost.
+inline constexpr UINT kServerLostMessage = WM_APP + 2;
 
 class CServerConnection {
  public:
@@ -68,6 +72,7 @@ class CServerConnection {
   void UnAdviseStation();
   void ReleaseSink();
 
+  HWND m_window = nullptr;
   ComPtr<ITeletextServer> m_server;
   CPageWindowSink* m_sink = nullptr;  // one reference, while connected
   bool m_adviseEnabled = false;

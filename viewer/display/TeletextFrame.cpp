@@ -120,6 +120,7 @@ LRESULT CTeletextFrame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == viewer.WindowChanged) {
     BuildFastTextMenu();
     UpdateTitle();
+    ShowServerLost();
     return 0;
   }
   if (message == viewer.EnterFullScreen) {
@@ -188,8 +189,7 @@ std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
   return std::nullopt;
 }
 
-void CTeletextFrame::OnIdle() {
-  CFrameWindow::OnIdle();
+void CTeletextFrame::ShowServerLost() {
   if (m_serverLostShown || !m_pageWindow || !m_pageWindow->ServerLost()) return;
   StatusBar().SetMessageText(ui::LoadResourceString(IDS_SERVER_LOST));
   m_serverLostShown = true;

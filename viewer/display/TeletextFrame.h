@@ -38,7 +38,6 @@ class CTeletextFrame final : public ui::CFrameWindow {
 
   bool HandleCommand(UINT id) override;
   std::optional<ui::CommandState> QueryCommandState(UINT id) override;
-  void OnIdle() override;
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -55,6 +54,7 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void EnterFullScreen();
   void LeaveFullScreen();
   void UpdateTitle();
+  void ShowServerLost();
   void BuildFastTextMenu();
   void OnToolBarDropDown(UINT button);
   void ShowHistoryMenu(UINT button, long direction);
