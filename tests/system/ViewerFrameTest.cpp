@@ -169,19 +169,7 @@ TEST_F(ViewerFrameTest, TheFontMenuDrawsThePageInTheChosenFont) {
   const std::wstring font = OtherFamily(L"Lucida Console", &fontIndex);
   ASSERT_FALSE(font.empty());
 
-  const HWND toolBar = FindToolBar(Windows().frame);
-  const std::optional<RECT> button = ToolBarButtonRect(toolBar, CmdFontMenu);
-  ASSERT_TRUE(button);
-  const LPARAM point = MAKELPARAM((button->left + button->right) / 2, (button->top + button->bottom) / 2);
-  PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "no font menu";
-  EXPECT_EQ(SaveWindowScreenshot(popup, "viewer-font-menu"), S_OK);
-  for (size_t k = 0; k <= fontIndex; ++k) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, kLimit)) << "the menu stayed open";
-  PostMessageW(toolBar, WM_LBUTTONUP, 0, point);
+  ChooseFromDropDown(CmdFontMenu, static_cast<int>(fontIndex), "viewer-font-menu");
 
   int differing = 0;
   EXPECT_TRUE(WaitFor([&] { return (differing = CountDiffering(before, PageBelowHeader())) != 0; }, kLimit))

@@ -183,26 +183,9 @@ TEST_F(ViewerPageTest, HistoryMenusGoBackAndForwardByTheChosenEntry) {
   GoTo(2, 0x00);
   GoTo(3, 0x00);
   GoTo(4, 0x00);  // history: 100 200 300 400
-  const auto chooseFromMenu = [&](UINT button, int item, const char* screenshot) {
-    const std::optional<RECT> rect = ToolBarButtonRect(toolBar, button);
-    ASSERT_TRUE(rect);
-    // The arrow is the right end of the button.
-    const LPARAM arrow = MAKELPARAM(rect->right - 3, (rect->top + rect->bottom) / 2);
-    PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
-    HWND popup = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-        << "no menu below the button";
-    if (screenshot) {
-      EXPECT_EQ(SaveWindowScreenshot(popup, screenshot), S_OK);
-    }
-    for (int k = 0; k <= item; ++k) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-    PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, kLimit)) << "the menu stayed open";
-    PostMessageW(toolBar, WM_LBUTTONUP, 0, arrow);
-  };
-  chooseFromMenu(CmdGoBack, 1, "viewer-history-menu");  // the second entry back: 200
+  ChooseFromDropDown(CmdGoBack, 1, "viewer-history-menu");  // the second entry back: 200
   EXPECT_TRUE(WaitForPane(kPagePane, L"Page 200"));
-  chooseFromMenu(CmdGoForward, 0, nullptr);  // the first entry forward: 300
+  ChooseFromDropDown(CmdGoForward, 0);  // the first entry forward: 300
   EXPECT_TRUE(WaitForPane(kPagePane, L"Page 300"));
 }
 

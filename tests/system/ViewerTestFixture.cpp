@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "GdiHandles.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
 #include "PageBitmapRenderer.h"
+#include "PageWindowRules.h"
 #include "RecordingCanvas.h"
+#include "Screenshot.h"
 #include "TextConversion.h"
 
 namespace ttxtest {
@@ -79,15 +80,52 @@ std::wstring ViewerTest::PagePaneText(int magazine, int page) {
 }
 
 void ViewerTest::GoTo(int magazine, int page, uint32_t packedSelection) {
-  // Only a page on screen enters the history: wait until there is one.
-  WaitUntilReceived(magazine, page);
   const ttx::PageAddress address{ttx::kCurrentStation, static_cast<uint8_t>(magazine), static_cast<uint8_t>(page),
                                  0, {}};
-  SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(address), packedSelection);
+  // Only a page on screen enters the history: ask again while the viewer
+  // shows it as missing (its page number green).
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        WaitUntilReceived(magazine, page);
+        SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(address), packedSelection);
+        return !PageNumberGreen();
+      },
+      kLimit))
+      << "the viewer shows " << testing::PrintToString(PagePaneText(magazine, page)) << " as missing";
   EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(magazine, page)));
 }
 
+bool ViewerTest::PageNumberGreen() const {
+  const SIZE image = PageImageSize();
+  const ttx::PixelRect field = ttx::PageNumberFieldRect(image.cx, image.cy);
+  const PixelImage pixels = ClientPixels(Windows().page);
+  constexpr int kMargin = 5;
+  if (pixels.Empty() || field.Width() <= 0) return false;
+  return pixels.Count(kMargin + field.left, kMargin + field.top, kMargin + field.right, kMargin + field.bottom,
+                      RGB(0x00, 0xFF, 0x00)) > 0;
+}
+
 void ViewerTest::Command(UINT command) const { SendMessageW(Windows().frame, WM_COMMAND, command, 0); }
+
+void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screenshot) const {
+  const HWND toolBar = FindToolBar(Windows().frame);
+  const std::optional<RECT> rect = ToolBarButtonRect(toolBar, command);
+  ASSERT_TRUE(rect) << "no toolbar button " << command;
+  // An item under the pointer would be chosen before the keys move on.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+  const LPARAM arrow = MAKELPARAM(rect->right - 3, (rect->top + rect->bottom) / 2);
+  PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
+      << "no menu below toolbar button " << command;
+  if (screenshot) {
+    EXPECT_EQ(SaveWindowScreenshot(popup, screenshot), S_OK);
+  }
+  for (int k = 0; k <= item; ++k) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, kLimit)) << "the menu stayed open";
+  PostMessageW(toolBar, WM_LBUTTONUP, 0, arrow);
+}
 
 SIZE ViewerTest::PageImageSize() const {
   RECT client{};
@@ -101,6 +139,8 @@ std::optional<ttx::PageRecord> ViewerTest::FetchPage(int magazine, int page, uin
     const HRESULT hr = m_server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER);
     EXPECT_EQ(hr, S_OK) << "the test's client of the server";
     if (FAILED(hr)) return std::nullopt;
+    // One host, one cache: the test sees the pages the viewer sees.
+    EXPECT_EQ(ProcessesNamed(L"lumiproxy.exe").size(), 1u) << "the test's client started a host of its own";
   }
   short station = 0;
   if (m_server->GetStation(&station) != S_OK) return std::nullopt;

@@ -51,11 +51,19 @@ class ViewerTest : public testing::Test {
   testing::AssertionResult WaitForPane(int pane, const std::wstring& text) const;
   // "Page 123" as the page pane shows magazine 1, page 0x23.
   static std::wstring PagePaneText(int magazine, int page);
-  // Sends WM_TT_GOTOPAGE for the page to the frame, once the server has
-  // received the page, and waits until the page pane names it.
+  // Sends WM_TT_GOTOPAGE for the page to the frame until the viewer shows
+  // it (not as missing), and waits until the page pane names it.
   void GoTo(int magazine, int page, uint32_t packedSelection = 0);
+  // The page number at the page's top-left corner is green: the page is
+  // missing (or digits are being typed).
+  bool PageNumberGreen() const;
   // Sends WM_COMMAND `command` to the frame, as a menu item does.
   void Command(UINT command) const;
+  // Opens the drop-down menu of toolbar button `command` (at its arrow, or
+  // anywhere on a button that is all arrow) and chooses item `item` with
+  // the keyboard, saving the open menu as screenshot `screenshot` when
+  // given.  The mouse pointer is moved out of the menu's way first.
+  void ChooseFromDropDown(UINT command, int item, const char* screenshot = nullptr) const;
 
   // The page window's image size: its client area less the margins.
   SIZE PageImageSize() const;
