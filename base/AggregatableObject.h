@@ -1,17 +1,19 @@
 // CAggregatableObject<TInterface>: the IUnknown of a COM object that offers
-// one interface and may be aggregated.  Its own (non-delegating) IUnknown is
-// a member object that owns the reference count and answers QueryInterface;
-// the IUnknown methods of TInterface go to the controlling unknown, which is
-// the outer object when aggregated and that member otherwise.  Every object
-// holds a module lock while it lives.
+// TInterface and may be aggregated.  Its own (non-delegating) IUnknown is
+// a member object that owns the reference count and answers QueryInterface
+// through NonDelegatingQueryInterface; the IUnknown methods of TInterface
+// (and of any other interface a derived class adds) go to the controlling
+// unknown, which is the outer object when aggregated and that member
+// otherwise.  Every object holds a module lock while it lives.
 #pragma once
 
 #include <unknwn.h>
 
-#include <atomic>
 #include <new>
 
 #include "ComModule.h"
+#include "NewObject.h"
+#include "ReferenceCount.h"
 
 template <class TInterface>
 class CAggregatableObject : public TInterface {
@@ -44,10 +46,22 @@ class CAggregatableObject : public TInterface {
 
   // Queries the new object's inner unknown for `riid`, then drops the
   // creation reference: on failure the object is gone.
-  HRESULT QueryInner(REFIID riid, void** ppv) {
-    const HRESULT hr = m_inner.QueryInterface(riid, ppv);
-    m_inner.Release();
-    return hr;
+  HRESULT QueryInner(REFIID riid, void** ppv) { return ttx::com::QueryNewObject(&m_inner, riid, ppv); }
+
+  // The inner unknown's answer, `ppv` already cleared: IID_IUnknown (the
+  // inner unknown) and TInterface, with a reference; E_NOINTERFACE
+  // otherwise.  A derived class that offers more interfaces answers them
+  // and hands everything else to its base.
+  virtual HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
+    if (riid == IID_IUnknown) {
+      *ppv = static_cast<IUnknown*>(&m_inner);
+    } else if (riid == __uuidof(TInterface)) {
+      *ppv = static_cast<TInterface*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    static_cast<IUnknown*>(*ppv)->AddRef();
+    return S_OK;
   }
 
  private:
@@ -57,19 +71,11 @@ class CAggregatableObject : public TInterface {
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
       if (!ppv) return E_POINTER;
       *ppv = nullptr;
-      if (riid == IID_IUnknown) {
-        *ppv = static_cast<IUnknown*>(this);
-      } else if (riid == __uuidof(TInterface)) {
-        *ppv = static_cast<TInterface*>(&m_owner);
-      } else {
-        return E_NOINTERFACE;
-      }
-      static_cast<IUnknown*>(*ppv)->AddRef();
-      return S_OK;
+      return m_owner.NonDelegatingQueryInterface(riid, ppv);
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_owner.m_refs; }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override { return m_owner.m_refs.Increment(); }
     STDMETHODIMP_(ULONG) Release() noexcept override {
-      const ULONG count = --m_owner.m_refs;
+      const ULONG count = m_owner.m_refs.Decrement();
       if (count == 0) delete &m_owner;
       return count;
     }
@@ -79,7 +85,7 @@ class CAggregatableObject : public TInterface {
   };
 
   ttx::com::CModuleLock m_moduleLock;
-  std::atomic<ULONG> m_refs{1};
+  ttx::com::CReferenceCount m_refs;
   CInnerUnknown m_inner{*this};
   IUnknown* m_outer;  // the controlling unknown: the outer object or &m_inner (not counted)
 };

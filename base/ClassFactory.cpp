@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ComModule.h"
+#include "NewObject.h"
 #include "SingleInterfaceObject.h"
 
 namespace ttx::com {
@@ -40,11 +41,7 @@ HRESULT GetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFI
   *ppv = nullptr;
   for (const ClassEntry& entry : classes) {
     if (*entry.clsid != clsid) continue;
-    CClassFactory* factory = new (std::nothrow) CClassFactory(entry);
-    if (!factory) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return QueryNewObject(new (std::nothrow) CClassFactory(entry), riid, ppv);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

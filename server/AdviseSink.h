@@ -13,6 +13,7 @@
 #include <new>
 
 #include "ComModule.h"
+#include "NewObject.h"
 #include "SingleInterfaceObject.h"
 
 template <class TInterface>
@@ -23,11 +24,7 @@ class CAdviseSink : public CSingleInterfaceObject<TInterface> {
   // always null here (the class factory refuses an outer object first).
   template <class TSink>
   static HRESULT CreateInstance(IUnknown* /*outer*/, REFIID riid, void** ppv) {
-    TSink* sink = new (std::nothrow) TSink();
-    if (!sink) return E_OUTOFMEMORY;
-    const HRESULT hr = sink->QueryInterface(riid, ppv);
-    sink->Release();
-    return hr;
+    return ttx::com::QueryNewObject(new (std::nothrow) TSink(), riid, ppv);
   }
 
  protected:
