@@ -63,23 +63,6 @@ HRESULT CDumpFileTeletext::Create(IWorldStandardTeletext** ppSource) noexcept {
 
 CDumpFileTeletext::~CDumpFileTeletext() { Unadvise(); }
 
-STDMETHODIMP CDumpFileTeletext::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IWorldStandardTeletext) return E_NOINTERFACE;
-  *ppv = static_cast<IWorldStandardTeletext*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CDumpFileTeletext::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CDumpFileTeletext::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CDumpFileTeletext::Advise(IWorldStandardTeletextNotify* pNotify) noexcept {
   CGuardedBlock block(kUnit);
   return block.Run([&] {

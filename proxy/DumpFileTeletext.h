@@ -28,25 +28,20 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <optional>
 
 #include "ComModule.h"
 #include "DumpFile.h"
 #include "DumpPlayer.h"
+#include "SingleInterfaceObject.h"
 #include "WorkerSource.h"
 #include "lumivbi.h"
 
-class CDumpFileTeletext final : public IWorldStandardTeletext, private CWorkerSource {
+class CDumpFileTeletext final : public CSingleInterfaceObject<IWorldStandardTeletext>, private CWorkerSource {
  public:
   // A new source at reference count 1 in *ppSource.
   static HRESULT Create(IWorldStandardTeletext** ppSource) noexcept;
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // IWorldStandardTeletext
   STDMETHODIMP Advise(IWorldStandardTeletextNotify* pNotify) noexcept override;
@@ -62,7 +57,6 @@ class CDumpFileTeletext final : public IWorldStandardTeletext, private CWorkerSo
   void CloseDumpFile() noexcept;
 
   ttx::com::CModuleLock m_moduleLock;
-  std::atomic<ULONG> m_refs{1};
   std::FILE* m_file = nullptr;                   // the open dump file, or none
   std::optional<ttx::CStdioByteSource> m_bytes;  // over m_file
   ttx::CDumpPlayer m_player;                     // reading, pacing and the frame buffer

@@ -8,23 +8,15 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "FixedTuner.h"
+#include "SingleInterfaceObject.h"
 
-class CExternalTuner final : public CFixedTuner {
+class CExternalTuner final : public CFixedTuner<CSingleInterfaceObject<ITvTuner>> {
  public:
   // A new tuner at reference count 1 in *ppTuner.
   static HRESULT Create(ITvTuner** ppTuner) noexcept;
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
-
  private:
   CExternalTuner() noexcept : CFixedTuner(L"EXTERNAL") {}
   ~CExternalTuner() override = default;
-
-  std::atomic<ULONG> m_refs{1};
 };

@@ -19,23 +19,6 @@ CSurrogate::~CSurrogate() {
   for (RegisteredClassObject& classObject : m_classObjects) CoRevokeClassObject(classObject.m_dwReg);
 }
 
-STDMETHODIMP CSurrogate::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_ISurrogate) return E_NOINTERFACE;
-  *ppv = static_cast<ISurrogate*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CSurrogate::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CSurrogate::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CSurrogate::LoadDllServer(REFCLSID rclsid) noexcept {
   CGuardedBlock block(kUnit);
   return block.Run([&] {

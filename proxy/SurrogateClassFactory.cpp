@@ -15,30 +15,6 @@ HRESULT CSurrogateClassFactory::Create(ISurrogateClassFactory** factory) {
   return *factory ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP CSurrogateClassFactory::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-    *ppv = static_cast<IClassFactory*>(this);
-  } else if (riid == IID_ISurrogateClassFactory) {
-    *ppv = static_cast<ISurrogateClassFactory*>(this);
-  } else if (riid == IID_IMarshal) {
-    *ppv = static_cast<IMarshal*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CSurrogateClassFactory::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CSurrogateClassFactory::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CSurrogateClassFactory::SetCLSID(REFCLSID rclsid) noexcept {
   m_clsid = rclsid;
   return S_OK;

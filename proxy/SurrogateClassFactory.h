@@ -6,19 +6,14 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "ComModule.h"
+#include "MultiInterfaceObject.h"
 #include "lumiproxy.h"
 
-class CSurrogateClassFactory final : public ISurrogateClassFactory, public IClassFactory, public IMarshal {
+class CSurrogateClassFactory final
+    : public CMultiInterfaceObject<IClassFactory, ISurrogateClassFactory, IMarshal> {
  public:
   static HRESULT Create(ISurrogateClassFactory** factory);
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // ISurrogateClassFactory
   STDMETHODIMP SetCLSID(REFCLSID rclsid) noexcept override;
@@ -40,9 +35,8 @@ class CSurrogateClassFactory final : public ISurrogateClassFactory, public IClas
 
  private:
   CSurrogateClassFactory() = default;
-  ~CSurrogateClassFactory() = default;
+  ~CSurrogateClassFactory() override = default;
 
-  std::atomic<ULONG> m_refs{1};
   CLSID m_clsid = CLSID_NULL;
   ttx::com::CModuleLock m_moduleLock;
 };

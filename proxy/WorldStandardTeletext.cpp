@@ -48,28 +48,6 @@ CWorldStandardTeletext::~CWorldStandardTeletext() {
   // The events close with the worker-source base.
 }
 
-STDMETHODIMP CWorldStandardTeletext::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletext) {
-    *ppv = static_cast<IWorldStandardTeletext*>(this);
-  } else if (riid == IID_ITvTuner) {
-    *ppv = static_cast<ITvTuner*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CWorldStandardTeletext::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CWorldStandardTeletext::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CWorldStandardTeletext::Advise(IWorldStandardTeletextNotify* pNotify) noexcept {
   CGuardedBlock block(kUnit);
   return block.Run([&] {

@@ -24,23 +24,18 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "FixedTuner.h"
+#include "MultiInterfaceObject.h"
 #include "QorTvCtl.h"
 #include "WorkerSource.h"
 #include "lumivbi.h"
 
-class CWorldStandardTeletext final : public IWorldStandardTeletext, public CFixedTuner, private CWorkerSource {
+class CWorldStandardTeletext final : public CFixedTuner<CMultiInterfaceObject<IWorldStandardTeletext, ITvTuner>>,
+                                     private CWorkerSource {
  public:
   // A new source at reference count 1 in *ppSource; QorTvCtl.dll is loaded
   // now (a missing library shows only when advised).
   static HRESULT Create(IWorldStandardTeletext** ppSource) noexcept;
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // IWorldStandardTeletext
   STDMETHODIMP Advise(IWorldStandardTeletextNotify* pNotify) noexcept override;
@@ -56,7 +51,6 @@ class CWorldStandardTeletext final : public IWorldStandardTeletext, public CFixe
   // included, which it never calls but which marks the right library).
   bool LibraryUsable() const noexcept;
 
-  std::atomic<ULONG> m_refs{1};
   HMODULE m_library = nullptr;  // QorTvCtl.dll, or none
   QorVbiCallFn m_getDriverVersion = nullptr;
   QorVbiCallFn m_open = nullptr;

@@ -11,28 +11,6 @@ void CEngineNotify::Detach() {
   ReleaseSRWLockExclusive(&m_lock);
 }
 
-STDMETHODIMP CEngineNotify::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletextNotify) {
-    *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
-  } else if (riid == IID_ITvTunerNotify) {
-    *ppv = static_cast<ITvTunerNotify*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CEngineNotify::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CEngineNotify::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CEngineNotify::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
   CEngineThreadScope sourceCall;  // a station sink MAY let go of the last server object (StationReload)
   AcquireSRWLockShared(&m_lock);

@@ -19,14 +19,13 @@
 
 #include <windows.h>
 
-#include <atomic>
-
+#include "MultiInterfaceObject.h"
 #include "TvTuner.h"
 #include "lumivbi.h"
 
 class CTeletext;
 
-class CEngineNotify final : public IWorldStandardTeletextNotify, public ITvTunerNotify {
+class CEngineNotify final : public CMultiInterfaceObject<IWorldStandardTeletextNotify, ITvTunerNotify> {
  public:
   // At reference count 1, owned by `engine` until it calls Detach.
   explicit CEngineNotify(CTeletext& engine) : m_engine(&engine) {}
@@ -34,11 +33,6 @@ class CEngineNotify final : public IWorldStandardTeletextNotify, public ITvTuner
   // Called by the engine's destructor once the source and the tuner are
   // unadvised; waits for a frame in progress.
   void Detach();
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // IWorldStandardTeletextNotify: always S_OK.
   STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
@@ -51,7 +45,7 @@ class CEngineNotify final : public IWorldStandardTeletextNotify, public ITvTuner
   STDMETHODIMP StationChanged(LONG Reserved, short Station) noexcept override;
 
  private:
-  ~CEngineNotify() = default;
+  ~CEngineNotify() override = default;
 
   // The engine with a reference for the caller, or null when it is gone or
   // going.
@@ -61,7 +55,6 @@ class CEngineNotify final : public IWorldStandardTeletextNotify, public ITvTuner
   template <class Call>
   HRESULT ForwardToEngine(Call call);
 
-  std::atomic<ULONG> m_refs{1};
   SRWLOCK m_lock = SRWLOCK_INIT;  // shared: a call in progress; exclusive: Detach
   CTeletext* m_engine;            // null once detached
 };

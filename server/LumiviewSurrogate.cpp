@@ -4,32 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "NewObject.h"
+
 HRESULT CLumiviewSurrogate::CreateInstance(IUnknown* /*outer*/, REFIID riid, void** ppv) {
-  CLumiviewSurrogate* surrogate = new (std::nothrow) CLumiviewSurrogate();
-  if (!surrogate) return E_OUTOFMEMORY;
-  const HRESULT hr = surrogate->QueryInterface(riid, ppv);
-  surrogate->Release();
-  return hr;
+  return ttx::com::QueryNewObject(new (std::nothrow) CLumiviewSurrogate(), riid, ppv);
 }
 
 CLumiviewSurrogate::~CLumiviewSurrogate() { RevokeClassObjects(); }
-
-STDMETHODIMP CLumiviewSurrogate::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_ITeletextSurrogate) return E_NOINTERFACE;
-  *ppv = static_cast<ITeletextSurrogate*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CLumiviewSurrogate::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CLumiviewSurrogate::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
 
 STDMETHODIMP CLumiviewSurrogate::RegisterClassObjects(ULONG dwClsContext, ULONG /*dwFlags*/) noexcept {
   std::lock_guard<std::mutex> guard(m_lock);

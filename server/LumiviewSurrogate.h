@@ -16,22 +16,17 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <mutex>
 
 #include "ComModule.h"
 #include "ComPtr.h"
+#include "SingleInterfaceObject.h"
 #include "lumiserver.h"
 
-class CLumiviewSurrogate final : public ITeletextSurrogate {
+class CLumiviewSurrogate final : public CSingleInterfaceObject<ITeletextSurrogate> {
  public:
   // Class-table create function; not aggregatable.
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // ITeletextSurrogate.  `dwFlags` is not used: the registration is always
   // REGCLS_MULTIPLEUSE.
@@ -42,9 +37,8 @@ class CLumiviewSurrogate final : public ITeletextSurrogate {
   static constexpr DWORD kNoRegistration = 0xFFFFFFFF;
 
   CLumiviewSurrogate() = default;
-  ~CLumiviewSurrogate();
+  ~CLumiviewSurrogate() override;
 
-  std::atomic<ULONG> m_refs{1};
   ttx::com::CModuleLock m_moduleLock;
 
   std::mutex m_lock;  // guards the two below

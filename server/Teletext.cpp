@@ -90,18 +90,8 @@ HRESULT CTeletext::Initialize(const EngineSettings& settings) {
   return m_notifications.Start();
 }
 
-bool CTeletext::AddRefIfAlive() {
-  ULONG count = m_refs.load();
-  while (count != 0) {
-    if (m_refs.compare_exchange_weak(count, count + 1)) return true;
-  }
-  return false;
-}
-
-ULONG CTeletext::AddRef() noexcept { return ++m_refs; }
-
 ULONG CTeletext::Release() noexcept {
-  const ULONG count = --m_refs;
+  const ULONG count = m_refs.Decrement();
   if (count == 0) End();
   return count;
 }

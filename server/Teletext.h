@@ -23,7 +23,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -34,6 +33,7 @@
 #include "EngineNotify.h"
 #include "EngineSettings.h"
 #include "NotificationThread.h"
+#include "ReferenceCount.h"
 #include "StationList.h"
 #include "TeletextEngine.h"
 #include "TeletextSearch.h"
@@ -52,13 +52,13 @@ class CTeletext final : private INotificationHandler {
 
   // A new reference unless the count has already reached zero (the engine is
   // being destroyed and must not be revived).
-  bool AddRefIfAlive();
+  bool AddRefIfAlive() { return m_refs.IncrementIfAlive(); }
 
   // Reference counting as for a COM object; the engine's COM face towards
   // the source and the tuner is CEngineNotify.  The last Release ends the
   // engine before it returns, unless it is called on a thread that the end
   // waits for.
-  ULONG AddRef() noexcept;
+  ULONG AddRef() noexcept { return m_refs.Increment(); }
   ULONG Release() noexcept;
 
   // What CEngineNotify forwards: IWorldStandardTeletextNotify (always S_OK)
@@ -105,7 +105,7 @@ class CTeletext final : private INotificationHandler {
   ComPtr<IWorldStandardTeletext> Source();
 
   ttx::com::CModuleLock m_moduleLock;  // first: released last
-  std::atomic<ULONG> m_refs{1};
+  ttx::com::CReferenceCount m_refs;
   CNotificationThread m_notifications{*this};
   ttx::TeletextEngine m_engine;
   CAdviseRegistrations m_registrations{m_engine};

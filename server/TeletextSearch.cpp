@@ -20,7 +20,7 @@ CTeletextSearch::~CTeletextSearch() {
 }
 
 void CTeletextSearch::Release() {
-  if (--m_refs == 0) delete this;
+  if (m_refs.Decrement() == 0) delete this;
 }
 
 HRESULT CTeletextSearch::Create(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase, IUnknown* unknown,

@@ -12,12 +12,12 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 
 #include "CacheSearch.h"
 #include "ComPtr.h"
+#include "ReferenceCount.h"
 #include "SearchText.h"
 #include "lumiserver.h"
 
@@ -38,7 +38,7 @@ class CTeletextSearch final : private ttx::ISearchListener {
   // handle null, when it cannot start.
   HRESULT StartThread(HANDLE* thread);
 
-  void AddRef() { ++m_refs; }
+  void AddRef() { m_refs.Increment(); }
   void Release();
   // Asks the thread to stop at its next page test; it still calls Finished.
   void Stop() { SetEvent(m_stop); }
@@ -55,7 +55,7 @@ class CTeletextSearch final : private ttx::ISearchListener {
   void Hit(int16_t channel, uint8_t magazine, uint8_t page, uint8_t subPage, const ttx::SearchHit& hit) override;
   bool Stopping() override { return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
 
-  std::atomic<ULONG> m_refs{1};
+  ttx::com::CReferenceCount m_refs;
   CTeletext& m_engine;  // outlives the search thread (see above)
   ttx::SearchFlags m_flags;
   ttx::CSearchText m_text;

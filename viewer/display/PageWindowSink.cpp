@@ -9,31 +9,6 @@ namespace ttx::display {
 
 CPageWindowSink* CPageWindowSink::Create(HWND window) { return new (std::nothrow) CPageWindowSink(window); }
 
-STDMETHODIMP CPageWindowSink::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_IUnknown || riid == IID_IPageAdvise)
-    *ppv = static_cast<IPageAdvise*>(this);
-  else if (riid == IID_IHeaderAdvise)
-    *ppv = static_cast<IHeaderAdvise*>(this);
-  else if (riid == IID_IStationAdvise)
-    *ppv = static_cast<IStationAdvise*>(this);
-  else if (riid == IID_IServiceDataAdvise)
-    *ppv = static_cast<IServiceDataAdvise*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CPageWindowSink::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CPageWindowSink::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 void CPageWindowSink::Post(UINT message, WPARAM wParam) const {
   if (HWND window = m_window.load()) PostMessageW(window, message, wParam, 0);
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+#include "MultiInterfaceObject.h"
 #include "lumiserver.h"
 
 namespace ttx::display {
@@ -20,10 +21,8 @@ namespace ttx::display {
 // The window's private message for a reload of the station's cache.
 inline constexpr UINT kStationReloadMessage = WM_APP + 1;
 
-class CPageWindowSink final : public IPageAdvise,
-                              public IHeaderAdvise,
-                              public IStationAdvise,
-                              public IServiceDataAdvise {
+class CPageWindowSink final
+    : public CMultiInterfaceObject<IPageAdvise, IHeaderAdvise, IStationAdvise, IServiceDataAdvise> {
  public:
   // At reference count 1, posting to `window`.
   static CPageWindowSink* Create(HWND window);
@@ -34,10 +33,6 @@ class CPageWindowSink final : public IPageAdvise,
   // HeaderChanged posts only for this connection; kNoConnection = none.
   void SetHeaderCookie(DWORD cookie) { m_headerCookie = cookie; }
   void Disconnect() { m_window = nullptr; }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   STDMETHODIMP PageChanged(BYTE SubPage) noexcept override;
   STDMETHODIMP NumSubPagesChanged() noexcept override;
@@ -50,10 +45,9 @@ class CPageWindowSink final : public IPageAdvise,
 
  private:
   explicit CPageWindowSink(HWND window) : m_window(window) {}
-  ~CPageWindowSink() = default;
+  ~CPageWindowSink() override = default;
   void Post(UINT message, WPARAM wParam) const;
 
-  std::atomic<ULONG> m_refs{1};
   std::atomic<HWND> m_window;
   std::atomic<DWORD> m_headerCookie{kNoConnection};
 };
