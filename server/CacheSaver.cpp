@@ -7,6 +7,7 @@
 #include "CacheFile.h"
 #include "DumpFile.h"
 #include "RegKey.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void SaveCache(const ttx::TeletextEngine& engine, const CStationList& stations) 
   for (short station = 1; station < count; ++station) {
     const std::optional<std::string> name = ttx::CacheFileName(stations.NarrowName(station));
     if (!name) continue;
-    const std::wstring path = directory + L"\\" + FromCodePage(*name);
+    const std::wstring path = directory + L"\\" + ttx::Widen(*name);
     CCacheFileSink file;
     ttx::CacheFileFault fault;
     engine.SaveChannel(station, [&] { return file.Open(path); }, fault);

@@ -1,6 +1,8 @@
 // The station list.
 #include "StationList.h"
 
+#include "TextConversion.h"
+
 void CStationList::Replace(short count, std::vector<std::string> names) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_count = count;
@@ -20,25 +22,6 @@ std::string CStationList::NarrowName(short station) const {
 }
 
 BSTR CStationList::Name(short station) const {
-  const std::wstring wide = FromCodePage(NarrowName(station));
+  const std::wstring wide = ttx::Widen(NarrowName(station));
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
-std::string ToCodePage(const wchar_t* text) {
-  if (!text || !*text) return {};
-  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size - 1));
-  return out;
-}
-
-std::wstring FromCodePage(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
 }

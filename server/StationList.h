@@ -26,7 +26,3 @@ class CStationList {
   short m_count = 0;
   std::vector<std::string> m_names;
 };
-
-// Wide text to the system's 8-bit code page, and back.
-std::string ToCodePage(const wchar_t* text);
-std::wstring FromCodePage(const std::string& text);

@@ -9,6 +9,7 @@
 #include "CacheSaver.h"
 #include "DiagLog.h"
 #include "EngineThreadScope.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -223,7 +224,7 @@ bool CTeletext::RefreshStations() {
     BSTR name = nullptr;
     tuner->GetStationName(i, &name);
     try {
-      names.push_back(ToCodePage(name));
+      names.push_back(ttx::Narrow(name));
     } catch (const std::bad_alloc&) {
       SysFreeString(name);
       break;

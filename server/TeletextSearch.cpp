@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "EngineThreadScope.h"
-#include "StationList.h"
 #include "Teletext.h"
+#include "TextConversion.h"
 
 CTeletextSearch::CTeletextSearch(CTeletext& engine, const ttx::SearchFlags& flags, BSTR phrase)
-    : m_engine(engine), m_flags(flags), m_text(ToCodePage(phrase), flags),
+    : m_engine(engine), m_flags(flags), m_text(ttx::Narrow(phrase), flags),
       m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 // The thread, when there was one, has dropped its reference: it touches
