@@ -117,35 +117,10 @@ STDMETHODIMP CVbiSinkInputPin::EndOfStream() noexcept {
 // ---- The filter ---------------------------------------------------------------------
 
 HRESULT CVbiSinkFilter::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (outer && riid != IID_IUnknown) return E_NOINTERFACE;  // as the class factory answers
-  CVbiSinkFilter* filter = new (std::nothrow) CVbiSinkFilter(outer);
-  if (!filter) return E_OUTOFMEMORY;
-  IUnknown* inner = filter->InnerUnknown();
-  const HRESULT hr = inner->QueryInterface(riid, ppv);
-  inner->Release();
-  return hr;
+  return CAggregatableObject::CreateInstance<CVbiSinkFilter>(outer, riid, ppv);
 }
 
-CVbiSinkFilter::CVbiSinkFilter(IUnknown* outer) noexcept : CBaseFilter(CLSID_VelmorVbiSink, outer) {}
-
-HRESULT CVbiSinkFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
-  if (riid == IID_IWorldStandardTeletext) {
-    *ppv = static_cast<IWorldStandardTeletext*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP CVbiSinkFilter::QueryInterface(REFIID riid, void** ppv) noexcept {
-  return CBaseFilter::QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CVbiSinkFilter::AddRef() noexcept { return CBaseFilter::AddRef(); }
-
-STDMETHODIMP_(ULONG) CVbiSinkFilter::Release() noexcept { return CBaseFilter::Release(); }
+CVbiSinkFilter::CVbiSinkFilter(IUnknown* outer) noexcept : CBaseFilterWith(CLSID_VelmorVbiSink, outer) {}
 
 CBasePin* CVbiSinkFilter::GetPin(int index) noexcept { return index == 0 ? &m_pin : nullptr; }
 

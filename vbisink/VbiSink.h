@@ -37,7 +37,6 @@
 
 #include "BaseFilter.h"
 #include "BaseInputPin.h"
-#include "ComModule.h"
 #include "GlobalInterfacePtr.h"
 #include "lumivbi.h"
 
@@ -81,17 +80,12 @@ class CVbiSinkInputPin final : public CBaseInputPin {
   KS_VBIINFOHEADER m_header{};  // of the accepted type; zero (no lines) until one is set
 };
 
-class CVbiSinkFilter final : public CBaseFilter, public IWorldStandardTeletext {
+class CVbiSinkFilter final : public CBaseFilterWith<IWorldStandardTeletext> {
  public:
   // Class-table create function (ttx::com::ClassEntry): a new filter,
   // aggregated in `outer` when set (riid MUST then be IID_IUnknown, and the
   // inner unknown is returned), queried for `riid`.
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept;
-
-  // IUnknown: to the controlling unknown (CBaseFilter).
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // IWorldStandardTeletext, both under the receive lock.  Advise registers
   // pNotify in the global interface table: VFW_E_ADVISE_ALREADY_SET while
@@ -103,18 +97,16 @@ class CVbiSinkFilter final : public CBaseFilter, public IWorldStandardTeletext {
   STDMETHODIMP Unadvise() noexcept override;
 
  protected:
-  // IWorldStandardTeletext, then CBaseFilter's interfaces.
-  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept override;
   int GetPinCount() noexcept override { return 1; }
   CBasePin* GetPin(int index) noexcept override;
 
  private:
   friend class CVbiSinkInputPin;  // delivers through m_pgNotify
+  friend class CAggregatableObject<IBaseFilter>;  // creates it
 
   explicit CVbiSinkFilter(IUnknown* outer) noexcept;
   ~CVbiSinkFilter() override = default;
 
-  ttx::com::CModuleLock m_moduleLock;
   std::recursive_mutex m_receiveLock;
   CVbiSinkInputPin m_pin{this, FilterLock(), m_receiveLock};
   // The consumer's cookie, or none; guarded by m_receiveLock.  Revoked by

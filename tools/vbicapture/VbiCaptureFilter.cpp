@@ -4,38 +4,18 @@
 #include <mutex>
 #include <new>
 
+#include "NewObject.h"
 #include "VbiCaptureSettings.h"
 
 HRESULT CVbiCaptureFilter::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
-  CVbiCaptureFilter* filter = new (std::nothrow) CVbiCaptureFilter();
-  if (!filter) return E_OUTOFMEMORY;
-  const HRESULT hr = filter->QueryInterface(riid, ppv);
-  filter->Release();
-  return hr;
+  return ttx::com::QueryNewObject(new (std::nothrow) CVbiCaptureFilter(), riid, ppv);
 }
 
 CVbiCaptureFilter::CVbiCaptureFilter()
-    : CBaseFilter(CLSID_VbiCaptureFilter, nullptr), m_device(kVbiCaptureDefaultDevice) {}
-
-HRESULT CVbiCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
-  if (riid == IID_IPersistPropertyBag) {
-    *ppv = static_cast<IPersistPropertyBag*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP CVbiCaptureFilter::QueryInterface(REFIID riid, void** ppv) noexcept {
-  return CBaseFilter::QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CVbiCaptureFilter::AddRef() noexcept { return CBaseFilter::AddRef(); }
-
-STDMETHODIMP_(ULONG) CVbiCaptureFilter::Release() noexcept { return CBaseFilter::Release(); }
+    : CBaseFilterWith(CLSID_VbiCaptureFilter, nullptr), m_device(kVbiCaptureDefaultDevice) {}
 
 STDMETHODIMP CVbiCaptureFilter::GetClassID(CLSID* pClassID) noexcept { return CBaseFilter::GetClassID(pClassID); }
 

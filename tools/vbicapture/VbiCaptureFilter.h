@@ -20,18 +20,12 @@
 #include <string>
 
 #include "BaseFilter.h"
-#include "ComModule.h"
 #include "VbiCapturePin.h"
 
-class CVbiCaptureFilter final : public CBaseFilter, public IPersistPropertyBag {
+class CVbiCaptureFilter final : public CBaseFilterWith<IPersistPropertyBag> {
  public:
   // The class table's create function.
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept;
-
-  // IUnknown: CBaseFilter's.
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
 
   // IPersist, for IBaseFilter and IPersistPropertyBag alike: CBaseFilter's.
   STDMETHODIMP GetClassID(CLSID* pClassID) noexcept override;
@@ -45,8 +39,6 @@ class CVbiCaptureFilter final : public CBaseFilter, public IPersistPropertyBag {
   STDMETHODIMP Save(IPropertyBag* pPropBag, BOOL fClearDirty, BOOL fSaveAllProperties) noexcept override;
 
  protected:
-  // IPersistPropertyBag, then CBaseFilter's interfaces.
-  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept override;
   int GetPinCount() noexcept override { return 1; }
   CBasePin* GetPin(int index) noexcept override;
   // The pin's streaming of the device's source.
@@ -57,7 +49,6 @@ class CVbiCaptureFilter final : public CBaseFilter, public IPersistPropertyBag {
   CVbiCaptureFilter();
   ~CVbiCaptureFilter() override = default;
 
-  ttx::com::CModuleLock m_moduleLock;
   std::wstring m_device;  // configuration key of this device
   CVbiCapturePin m_pin{this, FilterLock()};
 };

@@ -7,42 +7,17 @@
 #include "BasePin.h"
 #include "Enumerators.h"
 
-CBaseFilter::CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept
-    : m_outer(outer ? outer : &m_inner), m_clsid(clsid) {}
+CBaseFilter::CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept : CAggregatableObject(outer), m_clsid(clsid) {}
 
 // ---- IUnknown -------------------------------------------------------------------
 
-STDMETHODIMP CBaseFilter::CInnerUnknown::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  return m_owner.NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CBaseFilter::CInnerUnknown::AddRef() noexcept { return ++m_owner.m_refs; }
-
-STDMETHODIMP_(ULONG) CBaseFilter::CInnerUnknown::Release() noexcept {
-  const ULONG count = --m_owner.m_refs;
-  if (count == 0) delete &m_owner;
-  return count;
-}
-
+// IPersist and IMediaFilter are the first parts of IBaseFilter's table.
 HRESULT CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept {
-  *ppv = nullptr;
-  if (riid == IID_IUnknown) {
-    *ppv = static_cast<IUnknown*>(&m_inner);
-  } else if (riid == IID_IPersist || riid == IID_IMediaFilter || riid == IID_IBaseFilter) {
-    *ppv = static_cast<IBaseFilter*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  static_cast<IUnknown*>(*ppv)->AddRef();
+  if (riid != IID_IPersist && riid != IID_IMediaFilter) return CAggregatableObject::NonDelegatingQueryInterface(riid, ppv);
+  *ppv = static_cast<IBaseFilter*>(this);
+  AddRef();
   return S_OK;
 }
-
-STDMETHODIMP CBaseFilter::QueryInterface(REFIID riid, void** ppv) noexcept { return m_outer->QueryInterface(riid, ppv); }
-
-STDMETHODIMP_(ULONG) CBaseFilter::AddRef() noexcept { return m_outer->AddRef(); }
-
-STDMETHODIMP_(ULONG) CBaseFilter::Release() noexcept { return m_outer->Release(); }
 
 // ---- IPersist, IMediaFilter -----------------------------------------------------
 

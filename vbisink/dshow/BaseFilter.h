@@ -8,12 +8,14 @@
 //   - MAY override StartStreaming and StopStreaming, called under the filter
 //     lock when it leaves and when it enters Stopped (a source starts and
 //     ends its streaming thread there);
-//   - overrides NonDelegatingQueryInterface to answer its own interfaces and
+//   - offers an interface of its own through CBaseFilterWith (below), or
+//     overrides NonDelegatingQueryInterface to answer its own interfaces and
 //     hands everything else to this one;
-//   - creates itself through InnerUnknown(): the object's own IUnknown,
-//     which owns the reference count.  The IUnknown methods of IBaseFilter
-//     (and of any interface the derived filter adds) go to the controlling
-//     unknown: the outer object when aggregated, InnerUnknown() otherwise.
+//   - creates itself through its inner unknown (CAggregatableObject), which
+//     owns the reference count and holds a module lock.  The IUnknown
+//     methods of IBaseFilter (and of any interface the derived filter adds)
+//     go to the controlling unknown: the outer object when aggregated, the
+//     inner unknown otherwise.
 //
 // Stopped, Paused and Running change under the filter lock, a recursive lock
 // that the pins share for their connection state.  The filter keeps no graph
@@ -26,23 +28,15 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include <atomic>
 #include <mutex>
 
+#include "AggregatableObject.h"
 #include "ComPtr.h"
 
 class CBasePin;
 
-class CBaseFilter : public IBaseFilter {
+class CBaseFilter : public CAggregatableObject<IBaseFilter> {
  public:
-  CBaseFilter(const CBaseFilter&) = delete;
-  CBaseFilter& operator=(const CBaseFilter&) = delete;
-
-  // IUnknown: to the controlling unknown.
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
-
   // IPersist
   STDMETHODIMP GetClassID(CLSID* pClsID) noexcept override;
 
@@ -67,8 +61,6 @@ class CBaseFilter : public IBaseFilter {
   STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) noexcept override;
   STDMETHODIMP QueryVendorInfo(LPWSTR* pVendorInfo) noexcept override;
 
-  // The object's own IUnknown (not counted here).
-  IUnknown* InnerUnknown() noexcept { return &m_inner; }
   // The filter lock: the state lock, shared by the pins.
   std::recursive_mutex& FilterLock() noexcept { return m_lock; }
   // The current state, read under the filter lock.
@@ -76,11 +68,11 @@ class CBaseFilter : public IBaseFilter {
 
  protected:
   CBaseFilter(REFCLSID clsid, IUnknown* outer) noexcept;
-  virtual ~CBaseFilter() = default;
+  ~CBaseFilter() override = default;
 
   // Answers IUnknown (the inner unknown), IPersist, IMediaFilter and
   // IBaseFilter, with a reference; E_NOINTERFACE (and null) otherwise.
-  virtual HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept;
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept override;
 
   virtual int GetPinCount() noexcept = 0;
   // Pin `index` (0 to count - 1), not counted; null for any other index.
@@ -94,21 +86,6 @@ class CBaseFilter : public IBaseFilter {
   virtual void StopStreaming() noexcept {}
 
  private:
-  // The non-delegating IUnknown: the object's identity and lifetime.
-  class CInnerUnknown final : public IUnknown {
-   public:
-    explicit CInnerUnknown(CBaseFilter& owner) noexcept : m_owner(owner) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-    STDMETHODIMP_(ULONG) AddRef() noexcept override;
-    STDMETHODIMP_(ULONG) Release() noexcept override;
-
-   private:
-    CBaseFilter& m_owner;
-  };
-
-  std::atomic<ULONG> m_refs{1};
-  CInnerUnknown m_inner{*this};
-  IUnknown* const m_outer;  // the controlling unknown: the outer object or &m_inner (not counted)
   const CLSID m_clsid;
 
   // Moves to `state` (Paused or Running), through StartStreaming when the
@@ -120,4 +97,27 @@ class CBaseFilter : public IBaseFilter {
   ComPtr<IReferenceClock> m_clock;
   IFilterGraph* m_graph = nullptr;     // not counted: the graph holds the filter
   WCHAR m_name[MAX_FILTER_NAME] = {};  // given by JoinFilterGraph
+};
+
+// CBaseFilterWith<TInterface>: a filter that offers one interface of its own
+// beside the filter interfaces.  TInterface's IUnknown methods go to the
+// controlling unknown like IBaseFilter's, and the inner unknown answers
+// TInterface before CBaseFilter's interfaces.
+template <class TInterface>
+class CBaseFilterWith : public CBaseFilter, public TInterface {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override { return CBaseFilter::QueryInterface(riid, ppv); }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return CBaseFilter::AddRef(); }
+  STDMETHODIMP_(ULONG) Release() noexcept override { return CBaseFilter::Release(); }
+
+ protected:
+  using CBaseFilter::CBaseFilter;
+  ~CBaseFilterWith() override = default;
+
+  HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) noexcept override {
+    if (riid != __uuidof(TInterface)) return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    *ppv = static_cast<TInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
 };
