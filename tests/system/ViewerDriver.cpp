@@ -8,6 +8,7 @@
 
 #include "GdiHandles.h"
 #include "HostProcess.h"
+#include "PageWindowRules.h"
 #include "Screenshot.h"
 
 namespace ttxtest {
@@ -239,6 +240,21 @@ PixelImage ClientPixels(HWND window) {
 
 int CountNonBlack(const PixelImage& pixels) {
   return pixels.width * pixels.height - pixels.Count(0, 0, pixels.width, pixels.height, RGB(0, 0, 0));
+}
+
+SIZE PageImageSize(HWND page) {
+  RECT client{};
+  GetClientRect(page, &client);
+  return {client.right - 2 * kPageMargin, client.bottom - 2 * kPageMargin};
+}
+
+bool PageNumberGreen(HWND page) {
+  const SIZE image = PageImageSize(page);
+  const ttx::PixelRect field = ttx::PageNumberFieldRect(image.cx, image.cy);
+  const PixelImage pixels = ClientPixels(page);
+  if (pixels.Empty() || field.Width() <= 0) return false;
+  return pixels.Count(kPageMargin + field.left, kPageMargin + field.top, kPageMargin + field.right,
+                      kPageMargin + field.bottom, RGB(0x00, 0xFF, 0x00)) > 0;
 }
 
 }  // namespace ttxtest

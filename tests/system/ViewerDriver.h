@@ -136,4 +136,12 @@ PixelImage ClientPixels(HWND window);
 // How many pixels of `pixels` are not black.
 int CountNonBlack(const PixelImage& pixels);
 
+// The page window's margin around its page image on every side, and the
+// image's size: the client area less the margins.
+inline constexpr int kPageMargin = 5;
+SIZE PageImageSize(HWND page);
+// The page number at the top-left corner of page window `page` is green:
+// the page is missing (or digits are being typed).
+bool PageNumberGreen(HWND page);
+
 }  // namespace ttxtest

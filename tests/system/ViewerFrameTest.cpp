@@ -49,7 +49,7 @@ class ViewerFrameTest : public ViewerTest {
   // The page window's pixels below the header row, which holds the clock.
   PixelImage PageBelowHeader() const {
     PixelImage pixels = ClientPixels(Windows().page);
-    const int header = (PageImageSize().cy / 25) + 5;
+    const int header = PageImageSize().cy / 25 + kPageMargin;
     if (pixels.height <= header) return {};
     pixels.pixels.erase(pixels.pixels.begin(), pixels.pixels.begin() + static_cast<ptrdiff_t>(header) * pixels.width);
     pixels.height -= header;

@@ -95,8 +95,7 @@ TEST_F(ViewerPageTest, ArrivingSubPagesWaitWhileTheUserIsBusyWithThePage) {
   const ttx::FastTextLinks links = RenderedLinks(*record);
   ASSERT_GT(links.Count(), 0u) << "the story page has no FastText links";
   const ttx::PixelRect& link = links.At(0).Rect;
-  constexpr int kMargin = 5;
-  POINT overLink{kMargin + (link.left + link.right) / 2, kMargin + (link.top + link.bottom) / 2};
+  POINT overLink{kPageMargin + (link.left + link.right) / 2, kPageMargin + (link.top + link.bottom) / 2};
   const HWND page = Windows().page;
   const auto moveTo = [&](POINT client) {
     // The real pointer goes there too: a render asks the window where it is.
@@ -142,10 +141,9 @@ TEST_F(ViewerPageTest, APageRequestWithASelectionSelectsItsCharacters) {
   const SIZE image = PageImageSize();
   const std::optional<ttx::CellLayout> layout = ttx::LayOutCells(ttx::kPageCells, image.cx, image.cy);
   ASSERT_TRUE(layout);
-  constexpr int kMargin = 5;
-  const int top = kMargin + layout->grid.rowHeights[0];
+  const int top = kPageMargin + layout->grid.rowHeights[0];
   const int bottom = top + layout->grid.rowHeights[1];
-  const auto columnLeft = [&](int position) { return kMargin + layout->columnLefts[static_cast<size_t>(position)]; };
+  const auto columnLeft = [&](int position) { return kPageMargin + layout->columnLefts[static_cast<size_t>(position)]; };
   // Bytes 3-7 of row 1 are inverted; bytes 8-12 beside them are not.
   int inverted = 0, unchanged = 0, cells = 0, besideCells = 0;
   for (int y = top; y < bottom; ++y) {
@@ -240,10 +238,9 @@ TEST_F(ViewerPageTest, ThePageAreaIsTheRenderersPictureOfThePageRecord) {
     const PixelImage expected = RenderedPicture(*record, L"Lucida Console");
     const PixelImage shown = ClientPixels(Windows().page);
     if (expected.Empty() || shown.Empty()) return false;
-    constexpr int kMargin = 5;
     differing = 0;
     for (int y = rowsTop; y < expected.height; ++y)
-      for (int x = 0; x < expected.width; ++x) differing += shown.At(kMargin + x, kMargin + y) != expected.At(x, y);
+      for (int x = 0; x < expected.width; ++x) differing += shown.At(kPageMargin + x, kPageMargin + y) != expected.At(x, y);
     return differing == 0;
   };
   // The page may change between the two pictures: they agree once it holds still.

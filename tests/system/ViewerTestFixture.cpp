@@ -7,7 +7,6 @@
 #include "HostProcess.h"
 #include "HostTestFiles.h"
 #include "PageBitmapRenderer.h"
-#include "PageWindowRules.h"
 #include "RecordingCanvas.h"
 #include "Screenshot.h"
 #include "TextConversion.h"
@@ -88,21 +87,11 @@ void ViewerTest::GoTo(int magazine, int page, uint32_t packedSelection) {
       [&] {
         WaitUntilReceived(magazine, page);
         SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(address), packedSelection);
-        return !PageNumberGreen();
+        return !PageNumberGreen(Windows().page);
       },
       kLimit))
       << "the viewer shows " << testing::PrintToString(PagePaneText(magazine, page)) << " as missing";
   EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(magazine, page)));
-}
-
-bool ViewerTest::PageNumberGreen() const {
-  const SIZE image = PageImageSize();
-  const ttx::PixelRect field = ttx::PageNumberFieldRect(image.cx, image.cy);
-  const PixelImage pixels = ClientPixels(Windows().page);
-  constexpr int kMargin = 5;
-  if (pixels.Empty() || field.Width() <= 0) return false;
-  return pixels.Count(kMargin + field.left, kMargin + field.top, kMargin + field.right, kMargin + field.bottom,
-                      RGB(0x00, 0xFF, 0x00)) > 0;
 }
 
 void ViewerTest::Command(UINT command) const { SendMessageW(Windows().frame, WM_COMMAND, command, 0); }
@@ -127,12 +116,7 @@ void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screensh
   PostMessageW(toolBar, WM_LBUTTONUP, 0, arrow);
 }
 
-SIZE ViewerTest::PageImageSize() const {
-  RECT client{};
-  GetClientRect(Windows().page, &client);
-  constexpr LONG kMargin = 5;
-  return {client.right - 2 * kMargin, client.bottom - 2 * kMargin};
-}
+SIZE ViewerTest::PageImageSize() const { return ttxtest::PageImageSize(Windows().page); }
 
 std::optional<ttx::PageRecord> ViewerTest::FetchPage(int magazine, int page, uint8_t subPage) {
   if (!m_server) {

@@ -54,9 +54,7 @@ class ViewerTest : public testing::Test {
   // Sends WM_TT_GOTOPAGE for the page to the frame until the viewer shows
   // it (not as missing), and waits until the page pane names it.
   void GoTo(int magazine, int page, uint32_t packedSelection = 0);
-  // The page number at the page's top-left corner is green: the page is
-  // missing (or digits are being typed).
-  bool PageNumberGreen() const;
+
   // Sends WM_COMMAND `command` to the frame, as a menu item does.
   void Command(UINT command) const;
   // Opens the drop-down menu of toolbar button `command` (at its arrow, or
