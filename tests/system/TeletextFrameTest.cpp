@@ -1,0 +1,347 @@
+// The viewer's frame and page window in the test's own process, connected
+// to a teletext server of the test's own (registered as the lumiserver
+// class for this process, so the page window's CoCreateInstanceEx finds it):
+// what another process cannot see or cause.  Menus live in the process that
+// made them, so the "Fast Text" submenu is read here; the real server never
+// refuses a station change and Wine creates no remote class, so the fake
+// server refuses one and stands behind the "Server" value.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FrameMenus.h"
+#include "HostProcess.h"
+#include "PacketBuilder.h"
+#include "PageAddress.h"
+#include "PageRecord.h"
+#include "Profile.h"
+#include "SingleInterfaceObject.h"
+#include "TeletextFrame.h"
+#include "TtMessages.h"
+#include "ViewerIds.h"
+#include "lumiserver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ttx::PageAddress;
+using ttx::PageRecord;
+using ttx::display::CTeletextFrame;
+
+constexpr CLSID kRemoteServerClass = {0xBA99F0CB, 0xD4F1, 0x41A5, {0x94, 0xC0, 0x6F, 0x23, 0x0F, 0x39, 0xCD, 0x78}};
+
+// A page of magazine `magazine` (0-7) whose row 24 and X/27/0 packet carry
+// `row24` and `links`, with header controls `controls`.
+PageRecord MakePage(int magazine, int page, const std::string& row24, const std::array<ttx::gen::PageLink, 6>& links,
+                    ttx::gen::ControlSet controls = 0) {
+  PageRecord record;
+  ttx::ClearPageRecord(record);
+  const ttx::gen::Packet header = ttx::gen::HeaderPacket({magazine, page, 0, controls, 0}, "QORTEL");
+  std::copy(header.begin(), header.end(), record.Header);
+  const ttx::gen::Packet title = ttx::gen::DisplayRowPacket(magazine, 1, "A page of the test's own");
+  std::copy(title.begin(), title.end(), record.Display[0]);
+  const ttx::gen::Packet prompt = ttx::gen::DisplayRowPacket(magazine, 24, row24);
+  std::copy(prompt.begin(), prompt.end(), record.Display[23]);
+  const ttx::gen::Packet linkPacket = ttx::gen::LinkPacket(magazine, links);
+  std::copy(linkPacket.begin(), linkPacket.end(), record.FastText[0]);
+  return record;
+}
+
+// The test's teletext server: the pages the test puts in, one station name
+// per station, station changes refused for the stations the test names,
+// and every call recorded by name.
+class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
+ public:
+  std::map<std::tuple<short, BYTE, BYTE>, PageRecord> pages;
+  std::set<short> refusedStations;
+  std::vector<std::string> calls;
+  short station = 0;
+
+  bool Called(const std::string& name) const { return std::count(calls.begin(), calls.end(), name) > 0; }
+
+  STDMETHODIMP GetTeletextPage(short Channel, BYTE Magazine, BYTE Page, BYTE* SubPage, TELETEXT_PAGE* p,
+                               long) noexcept override {
+    calls.push_back("GetTeletextPage");
+    const auto found = pages.find({Channel, Magazine, Page});
+    if (found == pages.end()) return S_FALSE;
+    *SubPage = 0;
+    *reinterpret_cast<PageRecord*>(p) = found->second;
+    return S_OK;
+  }
+  STDMETHODIMP GetHeaderRow(short, BYTE, BYTE Row[42]) noexcept override {
+    std::fill(Row, Row + 42, BYTE{0});
+    return S_FALSE;
+  }
+  STDMETHODIMP GetNumStations(short* count) noexcept override {
+    *count = 3;
+    return S_OK;
+  }
+  STDMETHODIMP GetStationName(short Station, BSTR* name) noexcept override {
+    *name = SysAllocString((L"Station " + std::to_wstring(Station)).c_str());
+    return S_OK;
+  }
+  STDMETHODIMP SetStation(short Station) noexcept override {
+    calls.push_back("SetStation");
+    if (refusedStations.count(Station)) return E_FAIL;
+    station = Station;
+    return S_OK;
+  }
+  STDMETHODIMP AdvisePage(short, BYTE, BYTE, BYTE, DWORD* cookie, IUnknown*) noexcept override {
+    return Advise("AdvisePage", cookie);
+  }
+  STDMETHODIMP UnAdvisePage(DWORD*) noexcept override { return S_OK; }
+  STDMETHODIMP AdviseHeader(short, BYTE, DWORD* cookie, IUnknown*) noexcept override {
+    return Advise("AdviseHeader", cookie);
+  }
+  STDMETHODIMP UnAdviseHeader(DWORD*) noexcept override { return S_OK; }
+  STDMETHODIMP AdviseStation(DWORD* cookie, IUnknown*) noexcept override { return Advise("AdviseStation", cookie); }
+  STDMETHODIMP UnAdviseStation(DWORD*) noexcept override { return S_OK; }
+  STDMETHODIMP StartTeletextSearch(BSTR, long, long, long, DWORD*, IUnknown*, long) noexcept override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP EndTeletextSearch(unsigned long) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP GetNumSubPages(short Channel, BYTE Magazine, BYTE Page, BYTE* count) noexcept override {
+    *count = pages.count({Channel, Magazine, Page}) ? 1 : 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetStation(short* current) noexcept override {
+    *current = station;
+    return S_OK;
+  }
+  STDMETHODIMP StopCache() noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP StartCache(IUnknown*, IUnknown*) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP ClearCache(short) noexcept override {
+    calls.push_back("ClearCache");
+    return S_OK;
+  }
+  STDMETHODIMP GetServiceData(short, BYTE, BYTE, BYTE, BYTE Row[42]) noexcept override {
+    std::fill(Row, Row + 42, BYTE{0});
+    return S_FALSE;
+  }
+  STDMETHODIMP AdviseServiceData(short, BYTE, BYTE, BYTE, DWORD* cookie, IUnknown*) noexcept override {
+    return Advise("AdviseServiceData", cookie);
+  }
+  STDMETHODIMP UnAdviseServiceData(DWORD*) noexcept override { return S_OK; }
+  STDMETHODIMP RegisterSurrogate(BSTR, BSTR, long) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP AdviseSpecial(short, _SpecialAdvise, DWORD*, IUnknown*) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP UnAdviseSpecial(DWORD*) noexcept override { return E_NOTIMPL; }
+
+ private:
+  HRESULT Advise(const char* name, DWORD* cookie) {
+    calls.push_back(name);
+    *cookie = ++m_lastCookie;
+    return S_OK;
+  }
+
+  DWORD m_lastCookie = 0;
+};
+
+// Hands out the one test server.
+class CTestServerFactory final : public CSingleInterfaceObject<IClassFactory> {
+ public:
+  explicit CTestServerFactory(ITeletextServer* server) : m_server(server) {}
+
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) noexcept override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return m_server->QueryInterface(riid, object);
+  }
+  STDMETHODIMP LockServer(BOOL) noexcept override { return S_OK; }
+
+ private:
+  ITeletextServer* m_server;
+};
+
+class TeletextFrameTest : public testing::Test {
+ protected:
+  TeletextFrameTest() : m_profile(L"Velmor Tessaline Tests", L"TeletextFrameTest") {}
+
+  void SetUp() override {
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    RegDeleteTreeW(HKEY_CURRENT_USER, m_profile.KeyPath().c_str());
+    m_server = new CTestServer;
+    m_factory = new CTestServerFactory(m_server);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_lumiserver, m_factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                    &m_registration),
+              S_OK);
+    using ttx::gen::PageLink;
+    m_server->pages[{0, 1, 0x00}] = MakePage(1, 0x00, "\x01News\x02Sport", {PageLink{2, 0x00}, PageLink{3, 0x00}});
+    m_server->pages[{0, 1, 0x50}] =
+        MakePage(1, 0x50, "\x01News\x02Sport", {PageLink{2, 0x00}, PageLink{3, 0x00}},
+                 ttx::gen::ControlBit(ttx::Control::C5));
+    m_server->pages[{0, 2, 0x00}] = MakePage(2, 0x00, "", {});
+  }
+
+  void TearDown() override {
+    m_frame.reset();
+    CoRevokeClassObject(m_registration);
+    m_factory->Release();
+    m_server->Release();
+    RegDeleteTreeW(HKEY_CURRENT_USER, m_profile.KeyPath().c_str());
+    OleUninitialize();
+  }
+
+  void CreateFrame() {
+    m_frame = std::make_unique<CTeletextFrame>(m_profile);
+    ASSERT_TRUE(m_frame->Create(SW_SHOW, std::nullopt));
+    Pump();
+  }
+
+  // Runs the messages that are waiting, and the frame's idle updates.
+  void Pump() const {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    m_frame->OnIdle();
+  }
+
+  void GoTo(const PageAddress& address) const {
+    SendMessageW(m_frame->Hwnd(), TtMessages::Get().GotoPage, ttx::PackPageAddress(address), 0);
+    Pump();
+  }
+
+  HMENU FastTextMenu() const {
+    return GetSubMenu(GetSubMenu(GetMenu(m_frame->Hwnd()), ttx::display::kViewMenuPosition),
+                      ttx::display::kFastTextMenuPosition);
+  }
+  bool FastTextMenuGreyed() const {
+    const HMENU view = GetSubMenu(GetMenu(m_frame->Hwnd()), ttx::display::kViewMenuPosition);
+    return (GetMenuState(view, ttx::display::kFastTextMenuPosition, MF_BYPOSITION) & MF_GRAYED) != 0;
+  }
+  static std::wstring ItemText(HMENU menu, int position) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, static_cast<int>(std::size(text)), MF_BYPOSITION);
+    std::wstring trimmed = text;
+    trimmed.erase(trimmed.find_last_not_of(L' ') + 1);
+    return trimmed;
+  }
+  bool Enabled(UINT command) const {
+    const std::optional<ttx::ui::CommandState> state = m_frame->QueryCommandState(command);
+    return state && state->enabled;
+  }
+
+  ttx::ui::CProfile m_profile;
+  CTestServer* m_server = nullptr;
+  CTestServerFactory* m_factory = nullptr;
+  DWORD m_registration = 0;
+  std::unique_ptr<CTeletextFrame> m_frame;
+};
+
+TEST_F(TeletextFrameTest, TheFastTextMenuListsThePagesLinksAndIsGreyedWithoutThem) {
+  CreateFrame();
+  HMENU fastText = FastTextMenu();
+  ASSERT_NE(fastText, nullptr);
+  ASSERT_EQ(GetMenuItemCount(fastText), 2);
+  EXPECT_EQ(GetMenuItemID(fastText, 0), static_cast<UINT>(CmdFastTextRed));
+  EXPECT_EQ(ItemText(fastText, 0), L"News");
+  EXPECT_EQ(GetMenuItemID(fastText, 1), static_cast<UINT>(CmdFastTextGreen));
+  EXPECT_EQ(ItemText(fastText, 1), L"Sport");
+  EXPECT_FALSE(FastTextMenuGreyed());
+  EXPECT_TRUE(Enabled(CmdFastTextGreen));
+  EXPECT_FALSE(Enabled(CmdFastTextYellow));
+
+  // A newsflash page carries no links.
+  GoTo({ttx::kCurrentStation, 1, 0x50, 0, {}});
+  EXPECT_EQ(GetMenuItemCount(FastTextMenu()), 0);
+  EXPECT_TRUE(FastTextMenuGreyed());
+  EXPECT_FALSE(Enabled(CmdFastTextRed));
+  m_frame->HandleCommand(CmdFastTextRed);  // as Ctrl+R does: nothing to follow
+  Pump();
+  EXPECT_EQ(m_frame->PageWindow()->Address().Page, 0x50);
+
+  // Back on page 100, green follows its second link; full screen and back
+  // rebuilds the menu of the new menu bar.
+  GoTo({ttx::kCurrentStation, 1, 0x00, 0, {}});
+  m_frame->HandleCommand(CmdFastTextGreen);
+  Pump();
+  EXPECT_EQ(m_frame->PageWindow()->Address().Magazine, 3);
+  GoTo({ttx::kCurrentStation, 1, 0x00, 0, {}});
+  m_frame->HandleCommand(CmdToggleFullScreen);
+  m_frame->HandleCommand(CmdToggleFullScreen);
+  EXPECT_EQ(GetMenuItemCount(FastTextMenu()), 2);
+}
+
+TEST_F(TeletextFrameTest, HistoryMenusListTheEntriesNearestFirst) {
+  const std::vector<PageAddress> entries = {{0, 1, 0x23, 1, {}}, {0, 0, 0x99, 0, {}}};
+  HMENU menu = ttx::display::CreateHistoryMenu(entries);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  EXPECT_EQ(GetMenuItemID(menu, 0), static_cast<UINT>(TTX_HISTORY_COMMAND_FIRST));
+  EXPECT_EQ(ItemText(menu, 0), L"Page: 123 Sub Page: 2");
+  EXPECT_EQ(GetMenuItemID(menu, 1), static_cast<UINT>(TTX_HISTORY_COMMAND_FIRST + 1));
+  EXPECT_EQ(ItemText(menu, 1), L"Page: 899 Sub Page: 1");
+  DestroyMenu(menu);
+}
+
+TEST_F(TeletextFrameTest, ARefusedStationChangeLeavesTheStationAsItWas) {
+  m_server->refusedStations = {1};
+  CreateFrame();
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+  const UINT changeChannel = TtMessages::Get().ChangeChannel;
+  const PageAddress page200on1{1, 2, 0x00, 0, {}};
+  SendMessageW(page.Hwnd(), changeChannel, 1, ttx::PackPageAddress(page200on1));
+  Pump();
+  EXPECT_TRUE(m_server->Called("SetStation"));
+  EXPECT_EQ(page.StationName(), L"Station 0");
+  EXPECT_EQ(page.Address().Channel, 0);
+  EXPECT_EQ(page.Address().Magazine, 1) << "the page of the refused station was shown";
+
+  m_server->pages[{2, 2, 0x00}] = MakePage(2, 0x00, "", {});
+  const PageAddress page200on2{2, 2, 0x00, 0, {}};
+  SendMessageW(page.Hwnd(), changeChannel, 2, ttx::PackPageAddress(page200on2));
+  Pump();
+  EXPECT_EQ(page.StationName(), L"Station 2");
+  EXPECT_EQ(page.Address().Channel, 2);
+  EXPECT_EQ(page.Address().Magazine, 2);
+}
+
+TEST_F(TeletextFrameTest, WithoutAdvisingThePageIsPolledAndRefreshShowsItAgain) {
+  m_profile.WriteProfileInt(L"Settings", L"AdvisePageUpdate", 0);
+  const PageRecord page100 = m_server->pages[{0, 1, 0x00}];
+  m_server->pages.erase({0, 1, 0x00});
+  CreateFrame();
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+  EXPECT_FALSE(page.LivePageShown());
+
+  // The page arrives at the server: the polling timer finds it.
+  m_server->pages[{0, 1, 0x00}] = page100;
+  EXPECT_TRUE(ttxtest::WaitFor(
+      [&] {
+        Pump();
+        return page.LivePageShown();
+      },
+      10s))
+      << "the missing page was not polled for";
+  m_server->calls.clear();
+  m_frame->Router().Route(CmdRefresh);  // the page window takes it
+  EXPECT_TRUE(m_server->Called("GetTeletextPage"));
+  EXPECT_FALSE(m_server->Called("ClearCache"));
+  for (const char* advise : {"AdvisePage", "AdviseHeader", "AdviseStation", "AdviseServiceData"})
+    EXPECT_FALSE(m_server->Called(advise)) << advise;
+}
+
+TEST_F(TeletextFrameTest, TheServerValueConnectsToTheRemoteClassWithoutAdvising) {
+  DWORD remote = 0;
+  ASSERT_EQ(CoRegisterClassObject(kRemoteServerClass, m_factory, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                  REGCLS_MULTIPLEUSE, &remote),
+            S_OK);
+  m_profile.WriteProfileString(L"Settings", L"Server", L"teletext-host");
+  CreateFrame();
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+  EXPECT_TRUE(page.LivePageShown());
+  EXPECT_EQ(page.Address().Page, 0x00);
+  for (const char* call : {"AdvisePage", "AdviseHeader", "AdviseStation", "AdviseServiceData", "SetStation"})
+    EXPECT_FALSE(m_server->Called(call)) << call;
+  m_frame.reset();
+  CoRevokeClassObject(remote);
+}
+
+}  // namespace
