@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "GdiHandles.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
 #include "PageBitmapRenderer.h"
@@ -28,7 +29,9 @@ void ViewerTest::SetUp() {
 void ViewerTest::TearDown() {
   m_server.Release();
   if (m_viewer) {
-    EXPECT_TRUE(CloseViewer()) << "the viewer did not end after WM_CLOSE";
+    const bool closed = CloseViewer();
+    EXPECT_TRUE(closed) << "the viewer did not end after WM_CLOSE";
+    if (!closed) SaveScreen("viewer-not-closed-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     m_viewer.reset();
   }
   // The next test's viewer starts its own host: this one ends with no client.
@@ -38,6 +41,12 @@ void ViewerTest::TearDown() {
   for (DWORD host : hosts) EndProcess(host);  // started by COM for this test
   ClearViewerProfile();
   CoUninitialize();
+}
+
+void ViewerTest::SaveScreen(const std::string& name) {
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  ttx::com::CBitmap picture(CaptureScreenArea(screen));
+  if (picture) SaveScreenshot(picture.Get(), name);
 }
 
 const ttx::gen::Service& ViewerTest::Service() {

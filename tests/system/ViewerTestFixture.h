@@ -34,6 +34,9 @@ class ViewerTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The whole screen as screenshot `name`: what was there when a step failed.
+  static void SaveScreen(const std::string& name);
+
   // The service the dump file carries.
   static const ttx::gen::Service& Service();
   // The first page of `magazine` with `subPages` subpages in the service.
