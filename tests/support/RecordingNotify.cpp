@@ -3,23 +3,6 @@
 
 #include <chrono>
 
-STDMETHODIMP CRecordingNotify::QueryInterface(REFIID riid, void** ppv) noexcept {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid != IID_IUnknown && riid != IID_IWorldStandardTeletextNotify) return E_NOINTERFACE;
-  *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CRecordingNotify::AddRef() noexcept { return ++m_refs; }
-
-STDMETHODIMP_(ULONG) CRecordingNotify::Release() noexcept {
-  const ULONG count = --m_refs;
-  if (count == 0) delete this;
-  return count;
-}
-
 STDMETHODIMP CRecordingNotify::TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept {
   Call call;
   call.rows = Rows;

@@ -12,9 +12,10 @@
 #include <mutex>
 #include <vector>
 
+#include "SingleInterfaceObject.h"
 #include "lumivbi.h"
 
-class CRecordingNotify final : public IWorldStandardTeletextNotify {
+class CRecordingNotify final : public CSingleInterfaceObject<IWorldStandardTeletextNotify> {
  public:
   struct Call {
     short rows = 0;
@@ -27,11 +28,6 @@ class CRecordingNotify final : public IWorldStandardTeletextNotify {
   // At reference count 1.
   CRecordingNotify() = default;
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override;
-  STDMETHODIMP_(ULONG) AddRef() noexcept override;
-  STDMETHODIMP_(ULONG) Release() noexcept override;
-
   // Records the call; S_OK, or the result set by SetResult.
   STDMETHODIMP TeletextData(short Rows, BYTE (*pFrame)[42], WstStatus Status) noexcept override;
 
@@ -43,13 +39,15 @@ class CRecordingNotify final : public IWorldStandardTeletextNotify {
   // Waits until at least `count` calls have come or `timeoutMs` has passed;
   // true when they came.
   bool WaitForCalls(size_t count, DWORD timeoutMs) const;
-  // The current reference count, read without changing it.
-  ULONG Refs() const { return m_refs.load(); }
+  // The current reference count (taking one reference and dropping it again).
+  ULONG Refs() {
+    AddRef();
+    return Release();
+  }
 
  private:
-  ~CRecordingNotify() = default;
+  ~CRecordingNotify() override = default;
 
-  std::atomic<ULONG> m_refs{1};
   std::atomic<HRESULT> m_result{S_OK};
   mutable std::mutex m_lock;
   mutable std::condition_variable m_changed;

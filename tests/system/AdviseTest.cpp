@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "StackObject.h"
 #include "TestSourceTuner.h"
 #include "TeletextServer.h"
 #include "TvTuner.h"
@@ -44,31 +44,13 @@ class CallLog {
 };
 
 // A sink for every advise interface, recording its calls; QueryStationChange
-// answers `m_answer`, every other call `m_result`.  Its reference count is
-// real so tests can check it.  `reaction`, when set, runs inside every call
-// once it is logged, on the calling thread: what a sink does that calls back
-// into the server.
-class CTestSink final : public IPageAdvise,
-                        public IHeaderAdvise,
-                        public IStationAdvise,
-                        public IServiceDataAdvise,
-                        public ISpecialAdvise {
+// answers `m_answer`, every other call `m_result`.  `reaction`, when set,
+// runs inside every call once it is logged, on the calling thread: what a
+// sink does that calls back into the server.
+class CTestSink final : public ttxtest::CStackObject<IPageAdvise, IHeaderAdvise, IStationAdvise, IServiceDataAdvise,
+                                                     ISpecialAdvise> {
  public:
   explicit CTestSink(HRESULT answer = S_OK, HRESULT result = S_OK) : m_answer(answer), m_result(result) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPageAdvise) *ppv = static_cast<IPageAdvise*>(this);
-    else if (riid == IID_IHeaderAdvise) *ppv = static_cast<IHeaderAdvise*>(this);
-    else if (riid == IID_IStationAdvise) *ppv = static_cast<IStationAdvise*>(this);
-    else if (riid == IID_IServiceDataAdvise) *ppv = static_cast<IServiceDataAdvise*>(this);
-    else if (riid == IID_ISpecialAdvise) *ppv = static_cast<ISpecialAdvise*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
 
   STDMETHODIMP PageChanged(BYTE subPage) noexcept override { return Log("PageChanged " + std::to_string(subPage)); }
   STDMETHODIMP NumSubPagesChanged() noexcept override { return Log("NumSubPagesChanged"); }
@@ -94,8 +76,6 @@ class CTestSink final : public IPageAdvise,
     return Log("NewsflashPage " + std::to_string(page) + " " + std::to_string(subPage));
   }
 
-  IUnknown* Unknown() { return static_cast<IPageAdvise*>(this); }
-  ULONG Refs() const { return m_refs; }
   std::vector<std::string> Calls() const { return m_log.Calls(); }
 
   std::function<void()> reaction;
@@ -106,22 +86,13 @@ class CTestSink final : public IPageAdvise,
     if (reaction) reaction();
     return m_result;
   }
-  std::atomic<ULONG> m_refs{1};
   HRESULT m_answer;
   HRESULT m_result;
   CallLog m_log;
 };
 
 // An object without any sink interface.
-class CPlainObject final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = riid == IID_IUnknown ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
-};
+using CPlainObject = ttxtest::CStackObject<IUnknown>;
 
 class AdviseTest : public ttxtest::ServerTest {
  protected:
@@ -353,7 +324,7 @@ TEST_F(AdviseTest, StationsComeFromTheTuner) {
   m_server->StopCache();
   EXPECT_EQ(tuner.sourceUnadvises, 1);
   EXPECT_EQ(tuner.unadvisedCookie, 77u);
-  EXPECT_EQ(tuner.refs.load(), 0u) << "StopCache releases source and tuner";
+  EXPECT_EQ(tuner.Refs(), 1u) << "StopCache releases source and tuner";
   m_server->GetNumStations(&count);
   EXPECT_EQ(count, 5) << "names and count stay after StopCache";
 }
@@ -639,7 +610,7 @@ TEST_F(AdviseTest, StartCacheRefusesObjectsWithoutTheInterfaces) {
   EXPECT_EQ(m_server->StartCache(&plain, static_cast<ITvTuner*>(&tuner)), E_NOINTERFACE);
   EXPECT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), &plain), E_NOINTERFACE);
   EXPECT_EQ(m_server->StartCache(nullptr, static_cast<ITvTuner*>(&tuner)), E_POINTER);
-  EXPECT_EQ(tuner.refs.load(), 0u) << "nothing held after a refusal";
+  EXPECT_EQ(tuner.Refs(), 1u) << "nothing held after a refusal";
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
   IWorldStandardTeletext* source = nullptr;
   ASSERT_HR(outer.inner->QueryInterface(IID_IWorldStandardTeletext, reinterpret_cast<void**>(&source)), S_OK);
-  EXPECT_EQ(outer.refs.load(), 2u) << "the interface counts on the outer object";
+  EXPECT_EQ(outer.Refs(), 2u) << "the interface counts on the outer object";
   IUnknown* identity = nullptr;
   ASSERT_HR(source->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
@@ -434,7 +434,7 @@ TEST_F(Bt8x8SourceTest, AggregatedTheOuterObjectIsTheIdentity) {
   EXPECT_HR(outer.inner->QueryInterface(IID_IWorldStandardTeletextNotify, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
   source->Release();
-  EXPECT_EQ(outer.refs.load(), 1u);
+  EXPECT_EQ(outer.Refs(), 1u);
   EXPECT_EQ(outer.inner->Release(), 0u);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks);
 }

@@ -252,7 +252,7 @@ TEST_F(CacheSaveTest, StartCacheWhileCachingStopsAndSavesTheFirstRunFirst) {
   EXPECT_EQ(m_tuner.sourceUnadvises, 1);
   EXPECT_EQ(m_tuner.tunerUnadvises, 1);
   EXPECT_EQ(m_tuner.unadvisedCookie, ttxtest::CTestSourceTuner::kTunerCookie);
-  EXPECT_EQ(m_tuner.refs.load(), 0u) << "the first run's source and tuner are released";
+  EXPECT_EQ(m_tuner.Refs(), 1u) << "the first run's source and tuner are released";
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"ONE.ttc"}));
   EXPECT_EQ(RowOneFromFile(L"ONE.ttc", 1), ttxtest::Padded("FIRST RUN"));
   EXPECT_EQ(m_paddingTuner.sourceAdvises, 1);
@@ -262,7 +262,7 @@ TEST_F(CacheSaveTest, StartCacheWhileCachingStopsAndSavesTheFirstRunFirst) {
   ASSERT_EQ(m_server->StopCache(), S_OK);
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"BBC1   .ttc", L"ONE.ttc"}))
       << "the second run saves station 1 under its own name";
-  EXPECT_EQ(m_paddingTuner.refs.load(), 0u);
+  EXPECT_EQ(m_paddingTuner.Refs(), 1u);
 }
 
 // The proxy's stand-alone tuner through the server: one station, named

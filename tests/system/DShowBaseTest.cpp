@@ -19,6 +19,7 @@
 #include "ComPtr.h"
 #include "HResultAssertions.h"
 #include "SourceTestSupport.h"
+#include "StackObject.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ class CTestSourceFilter final : public CBaseFilter {
 };
 
 // An input pin whose answers the test sets and whose calls it records.
-// Lives on the test's stack: the count only shows what others hold.
-class CScriptedInputPin final : public IPin, public IMemInputPin {
+// Lives in the test's fixture.
+class CScriptedInputPin final : public ttxtest::CStackObject<IPin, IMemInputPin> {
  public:
   // The script.
   const GUID* acceptedSubtype = nullptr;  // the one subtype ReceiveConnection takes; null: any
@@ -106,23 +107,6 @@ class CScriptedInputPin final : public IPin, public IMemInputPin {
   ComPtr<IPin> connector;      // while connected
   ComPtr<IMemAllocator> notified;
   int disconnects = 0;
-
-  ULONG Refs() const { return m_refs; }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPin) {
-      *ppv = static_cast<IPin*>(this);
-    } else if (riid == IID_IMemInputPin) {
-      *ppv = static_cast<IMemInputPin*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }
 
   STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) noexcept override {
     proposed.push_back(pmt->subtype);
@@ -171,9 +155,6 @@ class CScriptedInputPin final : public IPin, public IMemInputPin {
   STDMETHODIMP Receive(IMediaSample*) noexcept override { return E_NOTIMPL; }
   STDMETHODIMP ReceiveMultiple(IMediaSample**, long, long*) noexcept override { return E_NOTIMPL; }
   STDMETHODIMP ReceiveCanBlock() noexcept override { return S_FALSE; }
-
- private:
-  std::atomic<ULONG> m_refs{1};
 };
 
 class DShowOutputPinTest : public testing::Test {

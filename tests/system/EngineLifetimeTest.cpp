@@ -22,6 +22,7 @@
 #include "EngineTestSupport.h"
 #include "HostProcess.h"
 #include "LumiServerTestSupport.h"
+#include "StackObject.h"
 #include "TeletextServer.h"
 #include "TestPaths.h"
 #include "TextConversion.h"
@@ -113,16 +114,8 @@ class EngineLifetimeTest : public testing::Test {
 // ---- Searches -------------------------------------------------------------------
 
 // Counts the search callbacks; Finished sets an event.
-class CSearchSink final : public ISearchAdvise {
+class CSearchSink final : public ttxtest::CStackObject<ISearchAdvise> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = (riid == IID_IUnknown || riid == IID_ISearchAdvise) ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
   STDMETHODIMP MadeProgress(int, int) noexcept override { return S_OK; }
   STDMETHODIMP Finished() noexcept override {
     finished.Set();
@@ -131,7 +124,6 @@ class CSearchSink final : public ISearchAdvise {
   STDMETHODIMP FoundPage(short, BYTE, BYTE, BYTE, int, int) noexcept override { return S_OK; }
   STDMETHODIMP ProgressInfoUnavailable() noexcept override { return S_OK; }
 
-  std::atomic<ULONG> refs{1};
   CEvent finished;
 };
 
@@ -150,26 +142,21 @@ TEST_F(EngineLifetimeTest, ASearchNeverEndedDoesNotKeepTheEngine) {
 
   m_server.Release();  // without EndTeletextSearch, as a client that died
   EXPECT_EQ(m_source.tunerUnadvises.load(), 1) << "the engine ended with the last server object";
-  EXPECT_EQ(m_source.refs.load(), 0u) << "source and tuner released";
-  EXPECT_EQ(sink.refs.load(), 1u) << "the search and its sink released";
+  EXPECT_EQ(m_source.Refs(), 1u) << "source and tuner released";
+  EXPECT_EQ(sink.Refs(), 1u) << "the search and its sink released";
   ExpectANewEngine();
 }
 
 // Answers QueryInterface for ISearchAdvise only when the test lets it: a
 // client slow to answer, or one whose process is busy.
-class CSlowClient final : public IUnknown {
+class CSlowClient final : public ttxtest::CStackObject<IUnknown> {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (riid == IID_ISearchAdvise) {
-      asked.Set();
-      answer.WaitWithin(kDeadlineMs * 2);
-      return sink.QueryInterface(riid, ppv);
-    }
-    *ppv = riid == IID_IUnknown ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
+    if (riid != IID_ISearchAdvise) return CStackObject::QueryInterface(riid, ppv);
+    asked.Set();
+    answer.WaitWithin(kDeadlineMs * 2);
+    return sink.QueryInterface(riid, ppv);
   }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
 
   CEvent asked, answer;
   CSearchSink sink;
@@ -194,8 +181,8 @@ TEST_F(EngineLifetimeTest, AStartWaitingForItsClientHoldsUpNoOtherClient) {
   ASSERT_TRUE(quickStartAndEnd.EndsWithin(kDeadlineMs));
   EXPECT_NE(slowCookie, kNone);
   EXPECT_EQ(m_server->EndTeletextSearch(slowCookie), S_OK);
-  EXPECT_TRUE(ttxtest::WaitFor([&] { return slow.sink.refs.load() == 1 && quick.refs.load() == 1; }, seconds(10)))
-      << "both searches released their sinks";
+  EXPECT_TRUE(slow.sink.WaitUntilReleased()) << "the slow client's search released its sink";
+  EXPECT_TRUE(quick.WaitUntilReleased()) << "the quick client's search released its sink";
 }
 
 // ---- The last server object released from a callback ------------------------------
@@ -205,22 +192,10 @@ enum class Callback { HeaderChanged, StationReload, StationChanged, SearchProgre
 // A client that is handed the last server reference and lets it go in the
 // callback it waits for, on whichever thread the server makes that call;
 // one that `asksAgain` then asks for a new server object there.
-class CReleasingSink final : public IHeaderAdvise, public IStationAdvise, public ISearchAdvise {
+class CReleasingSink final : public ttxtest::CStackObject<IHeaderAdvise, IStationAdvise, ISearchAdvise> {
  public:
   explicit CReleasingSink(Callback callback, bool asksAgain = false)
       : m_callback(callback), m_asksAgain(asksAgain) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IHeaderAdvise) *ppv = static_cast<IHeaderAdvise*>(this);
-    else if (riid == IID_IStationAdvise) *ppv = static_cast<IStationAdvise*>(this);
-    else if (riid == IID_ISearchAdvise) *ppv = static_cast<ISearchAdvise*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
 
   STDMETHODIMP HeaderChanged(DWORD) noexcept override { return On(Callback::HeaderChanged); }
   STDMETHODIMP QueryStationChange(short) noexcept override { return S_OK; }
@@ -236,9 +211,7 @@ class CReleasingSink final : public IHeaderAdvise, public IStationAdvise, public
     m_server = server;
     m_handed.Set();
   }
-  IUnknown* Unknown() { return static_cast<IHeaderAdvise*>(this); }
 
-  std::atomic<ULONG> refs{1};
   CEvent released;
   std::atomic<HRESULT> askedAgain{E_FAIL};  // what asking for a new server object gave
 
@@ -314,8 +287,7 @@ TEST_P(ReleaseFromCallbackTest, EndsTheEngine) {
   EXPECT_TRUE(trigger.EndsWithin(kDeadlineMs)) << "the source or tuner call returns";
   ASSERT_TRUE(sink.released.WaitWithin(kDeadlineMs)) << "the callback came";
   EXPECT_TRUE(EngineEnded(m_source));
-  EXPECT_TRUE(ttxtest::WaitFor([&] { return sink.refs.load() == 1; }, seconds(10)))
-      << "the sink is released with the engine; refs " << sink.refs.load();
+  EXPECT_TRUE(sink.WaitUntilReleased()) << "the sink is released with the engine; refs " << sink.Refs();
   ExpectANewEngine();
 }
 
@@ -334,6 +306,7 @@ TEST_F(EngineLifetimeTest, AServerObjectAskedForWithinTheEndIsRefused) {
   ASSERT_TRUE(sink.released.WaitWithin(kDeadlineMs)) << "the callback came and returned";
   EXPECT_EQ(sink.askedAgain.load(), CO_E_SERVER_STOPPING);
   EXPECT_TRUE(EngineEnded(m_source));
+  EXPECT_TRUE(sink.WaitUntilReleased()) << "the sink is released with the engine; refs " << sink.Refs();
   ExpectANewEngine();
 }
 
@@ -341,16 +314,8 @@ TEST_F(EngineLifetimeTest, AServerObjectAskedForWithinTheEndIsRefused) {
 
 // A packet source whose first Unadvise, the first step of the engine's end,
 // waits until the test lets it go.
-class CHeldSource final : public IWorldStandardTeletext {
+class CHeldSource final : public ttxtest::CStackObject<IWorldStandardTeletext> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = (riid == IID_IUnknown || riid == IID_IWorldStandardTeletext) ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
   STDMETHODIMP Advise(IWorldStandardTeletextNotify* pNotify) noexcept override {
     notify = pNotify;
     return S_OK;

@@ -5,25 +5,17 @@
 
 #include <unknwn.h>
 
-#include <atomic>
+#include "StackObject.h"
 
 namespace ttxtest {
 
-class COuter final : public IUnknown {
+class COuter final : public CStackObject<IUnknown> {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown) {
-      *ppv = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    if (riid == IID_IUnknown || !inner) return CStackObject::QueryInterface(riid, ppv);
+    return inner->QueryInterface(riid, ppv);
   }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
 
-  std::atomic<ULONG> refs{1};
   IUnknown* inner = nullptr;  // the aggregated object's own IUnknown, owned by the test
 };
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "StackObject.h"
 #include "TeletextServer.h"
 
 namespace {
@@ -24,19 +24,10 @@ constexpr DWORD kNone = 0xFFFFFFFF;
 
 // Records the search callbacks; Finished sets an event.  With `slow` each
 // progress report waits a little so a test can end the search midway.
-class CSearchSink final : public ISearchAdvise {
+class CSearchSink final : public ttxtest::CStackObject<ISearchAdvise> {
  public:
   explicit CSearchSink(bool slow = false) : m_slow(slow), m_finished(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~CSearchSink() { CloseHandle(m_finished); }
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = (riid == IID_IUnknown || riid == IID_ISearchAdvise) ? this : nullptr;
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }
+  ~CSearchSink() override { CloseHandle(m_finished); }
 
   STDMETHODIMP MadeProgress(int progress, int total) noexcept override {
     Log("MadeProgress " + std::to_string(progress) + " " + std::to_string(total));
@@ -70,8 +61,6 @@ class CSearchSink final : public ISearchAdvise {
     }
     return out;
   }
-  IUnknown* Unknown() { return this; }
-  ULONG Refs() const { return m_refs; }
 
  private:
   void Log(const std::string& call) {
@@ -80,7 +69,6 @@ class CSearchSink final : public ISearchAdvise {
   }
   bool m_slow;
   HANDLE m_finished;
-  std::atomic<ULONG> m_refs{1};
   std::mutex m_lock;
   std::vector<std::string> m_calls;
 };
@@ -115,8 +103,7 @@ class SearchTest : public ttxtest::ServerTest {
     EXPECT_TRUE(sink.WaitFinished());
     EXPECT_EQ(m_server->EndTeletextSearch(cookie), S_OK);
     // The thread drops its reference just after Finished.
-    for (int i = 0; i < 400 && sink.Refs() != 1; ++i) Sleep(5);
-    EXPECT_EQ(sink.Refs(), 1u) << "the search released its sink";
+    EXPECT_TRUE(sink.WaitUntilReleased()) << "the search released its sink; refs " << sink.Refs();
     return sink.Calls();
   }
 
@@ -182,19 +169,11 @@ TEST_F(SearchTest, EndingASearchStopsItWithinAPageAndFinishedFollows) {
   ASSERT_TRUE(sink.WaitFinished());
   EXPECT_LT(sink.CallsStartingWith("MadeProgress").size(), 8u) << "stopped before the end";
   EXPECT_EQ(sink.Calls().back(), "Finished");
-  for (int i = 0; i < 200 && sink.Refs() != 1; ++i) Sleep(5);
-  EXPECT_EQ(sink.Refs(), 1u);
+  EXPECT_TRUE(sink.WaitUntilReleased()) << "refs " << sink.Refs();
 }
 
 TEST_F(SearchTest, CookiesAndRefusals) {
-  struct Plain final : IUnknown {
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-      *ppv = riid == IID_IUnknown ? this : nullptr;
-      return *ppv ? S_OK : E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-    STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
-  } plain;
+  ttxtest::CStackObject<IUnknown> plain;  // no search sink
   DWORD cookie = 5;
   BSTR text = SysAllocString(L"news");
   EXPECT_EQ(m_server->StartTeletextSearch(text, 0, 0, 0, &cookie, &plain, 0), E_NOINTERFACE);

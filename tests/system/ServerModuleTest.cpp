@@ -13,6 +13,7 @@
 
 #include "LumiServerTestSupport.h"
 #include "OuterObject.h"
+#include "StackObject.h"
 #include "TextConversion.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(RegisteredModuleTest, OnlyTheServerClassCanBeAggregated) {
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
   }
-  EXPECT_EQ(outer.refs.load(), 1u);
+  EXPECT_EQ(outer.Refs(), 1u);
 }
 
 TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
@@ -213,7 +214,7 @@ TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
   ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&outer.inner)),
             S_OK);
-  EXPECT_EQ(outer.refs.load(), 1u) << "creation takes no reference on the outer object";
+  EXPECT_EQ(outer.Refs(), 1u) << "creation takes no reference on the outer object";
   EXPECT_EQ(m_dll.objectCount(), 1);
 
   // The inner IUnknown is its own identity and counts the object itself.
@@ -221,22 +222,22 @@ TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
   ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&innerAgain)), S_OK);
   EXPECT_EQ(innerAgain, outer.inner);
   EXPECT_EQ(innerAgain->Release(), 1u);
-  EXPECT_EQ(outer.refs.load(), 1u);
+  EXPECT_EQ(outer.Refs(), 1u);
 
   // Its ITeletextServer belongs to the outer object: counts and identity.
   ITeletextServer* server = nullptr;
   ASSERT_EQ(outer.inner->QueryInterface(IID_ITeletextServer, reinterpret_cast<void**>(&server)), S_OK);
-  EXPECT_EQ(outer.refs.load(), 2u);
+  EXPECT_EQ(outer.Refs(), 2u);
   IUnknown* identity = nullptr;
   ASSERT_EQ(server->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, &outer);
-  EXPECT_EQ(outer.refs.load(), 3u);
+  EXPECT_EQ(outer.Refs(), 3u);
   identity->Release();
   short station = 99;
   EXPECT_EQ(server->GetStation(&station), S_OK);
   EXPECT_EQ(station, -1) << "a new engine has no station";
   EXPECT_EQ(server->Release(), 1u) << "the outer object's count";
-  EXPECT_EQ(outer.refs.load(), 1u);
+  EXPECT_EQ(outer.Refs(), 1u);
 
   EXPECT_EQ(outer.inner->Release(), 0u);
   outer.inner = nullptr;
@@ -245,6 +246,7 @@ TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
 }
 
 TEST_F(RegisteredModuleTest, ServerObjectsShareOneEngineThatEndsWithTheLast) {
+  CTestSourceTuner source;  // outlives the server objects that cache from it
   ComPtr<ITeletextServer> first, second;
   ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(first.Receive())),
@@ -252,7 +254,6 @@ TEST_F(RegisteredModuleTest, ServerObjectsShareOneEngineThatEndsWithTheLast) {
   ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(second.Receive())),
             S_OK);
-  CTestSourceTuner source;
   ASSERT_EQ(first->StartCache(source.Unknown(), source.Unknown()), S_OK);
   ASSERT_EQ(source.Deliver(ttxtest::PageOf(0x23, "SHARED PAGE")), S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(second.Get(), 0x23), ttxtest::Padded("SHARED PAGE")) << "seen by the other object";
@@ -265,7 +266,7 @@ TEST_F(RegisteredModuleTest, ServerObjectsShareOneEngineThatEndsWithTheLast) {
   second.Release();
   EXPECT_GE(source.sourceUnadvises, 1) << "the engine's end stops caching";
   EXPECT_EQ(source.tunerUnadvises, 1);
-  EXPECT_EQ(source.refs.load(), 0u) << "source and tuner released";
+  EXPECT_EQ(source.Refs(), 1u) << "source and tuner released";
   EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "the engine's module lock is gone";
   BYTE frame[1][42] = {};
   EXPECT_EQ(kept->TeletextData(1, frame, ST_OK), S_OK) << "a late frame reaches nothing";
@@ -325,19 +326,9 @@ TEST_F(RegisteredModuleTest, ObjectCountFollowsServerObjects) {
 }
 
 // A header sink living in a single-threaded apartment.
-class CApartmentHeaderSink final : public IHeaderAdvise {
+class CApartmentHeaderSink final : public ttxtest::CStackObject<IHeaderAdvise> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IHeaderAdvise) return E_NOINTERFACE;
-    *ppv = this;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
   STDMETHODIMP HeaderChanged(DWORD) noexcept override { return S_OK; }
-  std::atomic<ULONG> refs{0};
 };
 
 // What the single-threaded apartment saw; checked on the test's thread
@@ -352,17 +343,18 @@ struct ApartmentResults {
 };
 
 TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
+  CTestSourceTuner source;  // outlives the server object that caches from it
   ComPtr<ITeletextServer> server;
   ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(server.Receive())),
             S_OK);
-  CTestSourceTuner source;
   ASSERT_EQ(server->StartCache(source.Unknown(), source.Unknown()), S_OK);
   ASSERT_EQ(source.Deliver(ttxtest::PageOf(0x45, "ACROSS APARTMENTS")), S_OK);
 
   IStream* stream = nullptr;
   ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_ITeletextServer, server.Get(), &stream), S_OK);
   ApartmentResults r;
+  CApartmentHeaderSink sink;  // used in the apartment only; checked here when it goes
   std::thread apartment([&] {
     r.init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ITeletextServer* proxy = nullptr;
@@ -377,11 +369,10 @@ TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
       r.name = proxy->GetStationName(0, &name);
       if (name) r.stationName = name;
       SysFreeString(name);
-      CApartmentHeaderSink sink;
       r.advise = proxy->AdviseHeader(0, 1, &r.cookie, &sink);
       r.cookieAfter = r.cookie;
       r.unadvise = proxy->UnAdviseHeader(&r.cookieAfter);
-      r.sinkRefsAfter = sink.refs.load();
+      r.sinkRefsAfter = sink.Refs();
       proxy->Release();
     }
     CoUninitialize();
@@ -399,7 +390,7 @@ TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
   EXPECT_EQ(r.cookie, 0u);
   EXPECT_EQ(r.unadvise, S_OK);
   EXPECT_EQ(r.cookieAfter, 0xFFFFFFFFu);
-  EXPECT_EQ(r.sinkRefsAfter, 0u) << "the server let go of the sink";
+  EXPECT_EQ(r.sinkRefsAfter, 1u) << "the server let go of the sink";
 }
 
 // ---- RegisterSurrogate -------------------------------------------------------------

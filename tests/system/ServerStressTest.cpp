@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
 #include "ServerTestSupport.h"
+#include "StackObject.h"
 #include "TeletextServer.h"
 
 namespace {
@@ -25,20 +26,9 @@ using ttxtest::Packet;
 constexpr DWORD kNone = 0xFFFFFFFF;
 
 // Counts every callback of every sink interface.
-class CCountingSink final : public IPageAdvise, public IHeaderAdvise, public IServiceDataAdvise, public ISearchAdvise {
+class CCountingSink final
+    : public ttxtest::CStackObject<IPageAdvise, IHeaderAdvise, IServiceDataAdvise, ISearchAdvise> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPageAdvise) *ppv = static_cast<IPageAdvise*>(this);
-    else if (riid == IID_IHeaderAdvise) *ppv = static_cast<IHeaderAdvise*>(this);
-    else if (riid == IID_IServiceDataAdvise) *ppv = static_cast<IServiceDataAdvise*>(this);
-    else if (riid == IID_ISearchAdvise) *ppv = static_cast<ISearchAdvise*>(this);
-    else return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
   STDMETHODIMP PageChanged(BYTE) noexcept override { return Count(pages); }
   STDMETHODIMP NumSubPagesChanged() noexcept override { return Count(pages); }
   STDMETHODIMP SubPageChanged() noexcept override { return Count(pages); }
@@ -48,9 +38,7 @@ class CCountingSink final : public IPageAdvise, public IHeaderAdvise, public ISe
   STDMETHODIMP Finished() noexcept override { return Count(finished); }
   STDMETHODIMP FoundPage(short, BYTE, BYTE, BYTE, int, int) noexcept override { return S_OK; }
   STDMETHODIMP ProgressInfoUnavailable() noexcept override { return S_OK; }
-  IUnknown* Unknown() { return static_cast<IPageAdvise*>(this); }
 
-  std::atomic<ULONG> refs{1};
   std::atomic<int> pages{0}, headers{0}, serviceData{0}, finished{0};
 
  private:
@@ -134,10 +122,11 @@ TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
     EXPECT_EQ(stayer.pages.load(), 0);
     server->UnAdviseHeader(&headerCookie);
     server->UnAdviseServiceData(&serviceCookie);
-    EXPECT_EQ(stayer.refs.load(), 1u);
+    EXPECT_EQ(stayer.Refs(), 1u);
     for (auto& sink : sinks) {
-      for (int i = 0; i < 400 && sink->refs != 1; ++i) Sleep(5);  // searches end on their own threads
-      EXPECT_EQ(sink->refs.load(), 1u) << "every registration and search released its sink";
+      // Searches end on their own threads.
+      EXPECT_TRUE(sink->WaitUntilReleased()) << "every registration and search released its sink; refs "
+                                             << sink->Refs();
     }
   }
   CoUninitialize();

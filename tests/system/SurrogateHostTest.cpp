@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
+#include "StackObject.h"
 #include "TestPaths.h"
 #include "TextConversion.h"
 #include "lumiserver.h"
@@ -47,18 +48,8 @@ bool ClassesKeyExists(const std::wstring& key) {
 }
 
 // Counts PageChanged calls; called back from the host on RPC threads.
-class CPageCounter final : public IPageAdvise {
+class CPageCounter final : public ttxtest::CStackObject<IPageAdvise> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IPageAdvise) return E_NOINTERFACE;
-    *ppv = static_cast<IPageAdvise*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
   STDMETHODIMP PageChanged(BYTE) noexcept override {
     ++m_changes;
     return S_OK;
@@ -67,10 +58,8 @@ class CPageCounter final : public IPageAdvise {
   STDMETHODIMP SubPageChanged() noexcept override { return S_OK; }
 
   int Changes() const { return m_changes; }
-  ULONG Refs() const { return m_refs; }
 
  private:
-  std::atomic<ULONG> m_refs{1};
   std::atomic<int> m_changes{0};
 };
 

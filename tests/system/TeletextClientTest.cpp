@@ -26,6 +26,7 @@
 #include "PageSink.h"
 #include "SearchSink.h"
 #include "ServerTestSupport.h"
+#include "StackObject.h"
 #include "TeletextClient.h"
 #include "TeletextServer.h"
 #include "TestSourceTuner.h"
@@ -124,17 +125,10 @@ TEST(ClientSinkTest, SinksAreSmallFreeThreadedObjects) {
 
 // A server whose calls answer as a test says (S_OK with harmless outputs by
 // default) and that records the calls made.
-class CScriptedServer final : public ITeletextServer {
+class CScriptedServer final : public ttxtest::CStackObject<ITeletextServer> {
  public:
   std::map<std::string, HRESULT> answers;
   std::vector<std::string> calls;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = (riid == IID_IUnknown || riid == IID_ITeletextServer) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
 
   STDMETHODIMP GetTeletextPage(short, BYTE, BYTE, BYTE*, TELETEXT_PAGE*, LONG) noexcept override {
     return Answer("GetTeletextPage", S_FALSE);

@@ -16,6 +16,7 @@
 #include "EngineTestSupport.h"
 #include "LumiServerTestSupport.h"
 #include "ServerTestSupport.h"
+#include "StackObject.h"
 #include "TeletextServer.h"
 #include "TestPaths.h"
 
@@ -158,14 +159,8 @@ TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
 }
 
 // A page sink that counts the calls the notification thread makes.
-class CCountingPageSink final : public IPageAdvise {
+class CCountingPageSink final : public ttxtest::CStackObject<IPageAdvise> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = (riid == IID_IUnknown || riid == IID_IPageAdvise) ? this : nullptr;
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return 2; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return 1; }
   STDMETHODIMP PageChanged(BYTE subPage) noexcept override {
     lastSubPage = subPage;
     threadId = GetCurrentThreadId();

@@ -1,8 +1,7 @@
 // A packet source and tuner in one object, as StartCache is given them and
 // as the OEM library is.  It keeps the notify interfaces it is given, so a
 // test can deliver frames as a source does and report station changes as a
-// tuner does, and it counts what the server asks of it.  Lives in the test
-// (its count is checked, never used to delete it).
+// tuner does, and it counts what the server asks of it.  Lives in the test.
 #pragma once
 
 #include <windows.h>
@@ -14,30 +13,16 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "StackObject.h"
 #include "TvTuner.h"
 #include "lumivbi.h"
 
 namespace ttxtest {
 
-class CTestSourceTuner final : public IWorldStandardTeletext, public ITvTuner {
+class CTestSourceTuner final : public CStackObject<IWorldStandardTeletext, ITvTuner> {
  public:
   explicit CTestSourceTuner(std::vector<std::wstring> stationNames = {L"TEST"}, short currentStation = 0)
       : names(std::move(stationNames)), current(currentStation) {}
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletext) {
-      *ppv = static_cast<IWorldStandardTeletext*>(this);
-    } else if (riid == IID_ITvTuner) {
-      *ppv = static_cast<ITvTuner*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --refs; }
 
   // IWorldStandardTeletext
   STDMETHODIMP Advise(IWorldStandardTeletextNotify* pNotify) noexcept override {
@@ -101,11 +86,8 @@ class CTestSourceTuner final : public IWorldStandardTeletext, public ITvTuner {
                                 status);
   }
 
-  IUnknown* Unknown() { return static_cast<IWorldStandardTeletext*>(this); }
-
   static constexpr DWORD kTunerCookie = 77;
 
-  std::atomic<ULONG> refs{0};
   std::vector<std::wstring> names;
   std::atomic<short> current;
   std::atomic<bool> obliging{false};

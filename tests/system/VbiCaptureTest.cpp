@@ -22,6 +22,7 @@
 #include "DumpFile.h"
 #include "HostProcess.h"
 #include "HResultAssertions.h"
+#include "StackObject.h"
 #include "StdioFile.h"
 #include "TestPaths.h"
 #include "TextConversion.h"
@@ -137,21 +138,11 @@ struct ReceivedSample {
   DWORD tick = 0;  // GetTickCount at arrival
 };
 
-// The sample grabber's callback: keeps the first kKept samples.
-class CSampleRecorder final : public ISampleGrabberCB {
+// The sample grabber's callback: keeps the first kKept samples.  Lives on
+// the test's stack, longer than the graph.
+class CSampleRecorder final : public ttxtest::CStackObject<ISampleGrabberCB> {
  public:
   static constexpr size_t kKept = 16;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != __uuidof(ISampleGrabberCB)) return E_NOINTERFACE;
-    *ppv = static_cast<ISampleGrabberCB*>(this);
-    return S_OK;
-  }
-  // Lives on the test's stack, longer than the graph.
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
 
   STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
     ReceivedSample received;

@@ -177,16 +177,16 @@ TEST_F(RegisteredVbiModuleTest, EveryClassCanBeAggregated) {
     IUnknown* inner = nullptr;
     ASSERT_HR(CoCreateInstance(*c.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
               S_OK);
-    EXPECT_EQ(outer.refs.load(), 1u) << "creation takes no reference on the outer object";
+    EXPECT_EQ(outer.Refs(), 1u) << "creation takes no reference on the outer object";
     IUnknown* object = nullptr;
     ASSERT_HR(inner->QueryInterface(*c.iid, reinterpret_cast<void**>(&object)), S_OK);
-    EXPECT_EQ(outer.refs.load(), 2u) << "the interface counts on the outer object";
+    EXPECT_EQ(outer.Refs(), 2u) << "the interface counts on the outer object";
     IUnknown* identity = nullptr;
     ASSERT_HR(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
     EXPECT_EQ(identity, &outer);
     identity->Release();
     object->Release();
-    EXPECT_EQ(outer.refs.load(), 1u);
+    EXPECT_EQ(outer.Refs(), 1u);
     EXPECT_HR(m_dll.canUnloadNow(), S_FALSE) << "a live object locks the module";
     EXPECT_EQ(inner->Release(), 0u);
     EXPECT_HR(m_dll.canUnloadNow(), S_OK);

@@ -33,9 +33,11 @@
 #include "HResultAssertions.h"
 #include "LineDecoder.h"
 #include "LineDecoderTestSupport.h"
+#include "OuterObject.h"
 #include "RecordingNotify.h"
 #include "SingleInterfaceObject.h"
 #include "SourceTestSupport.h"
+#include "StackObject.h"
 #include "VbiSink.h"
 
 namespace {
@@ -543,24 +545,8 @@ TEST_F(VbiSinkTest, AdviseNullWithoutConsumerDoesNothing) {
 }
 
 // A consumer that cannot be marshalled: the table refuses it.
-class CUnmarshalableNotify final : public IWorldStandardTeletextNotify, public IMarshal {
+class CUnmarshalableNotify final : public ttxtest::CStackObject<IWorldStandardTeletextNotify, IMarshal> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IWorldStandardTeletextNotify) {
-      *ppv = static_cast<IWorldStandardTeletextNotify*>(this);
-    } else if (riid == IID_IMarshal) {
-      *ppv = static_cast<IMarshal*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
-  ULONG Refs() const { return m_refs; }
-
   STDMETHODIMP TeletextData(short, BYTE (*)[42], WstStatus) noexcept override { return S_OK; }
 
   STDMETHODIMP GetUnmarshalClass(REFIID, void*, DWORD, void*, DWORD, CLSID*) noexcept override { return kRefusal; }
@@ -571,9 +557,6 @@ class CUnmarshalableNotify final : public IWorldStandardTeletextNotify, public I
   STDMETHODIMP DisconnectObject(DWORD) noexcept override { return kRefusal; }
 
   static constexpr HRESULT kRefusal = CO_E_NOT_SUPPORTED;
-
- private:
-  std::atomic<ULONG> m_refs{1};
 };
 
 TEST_F(VbiSinkTest, RefusedRegistrationIsLoggedAndReturned) {
@@ -839,35 +822,13 @@ TEST_F(VbiSinkTest, ConnectionFromAnOutputPin) {
   EXPECT_EQ(connection.pbFormat, nullptr);
 }
 
-// A controlling unknown that counts its references and answers with the
-// filter's inner unknown for everything but IUnknown.
-class CTestOuter final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) noexcept override {
-    if (riid == IID_IUnknown) {
-      *ppv = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return m_inner->QueryInterface(riid, ppv);
-  }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() noexcept override { return --m_refs; }  // lives on the test's stack
-  ULONG Refs() const { return m_refs; }
-
-  ComPtr<IUnknown> m_inner;
-
- private:
-  std::atomic<ULONG> m_refs{1};
-};
-
 TEST_F(VbiSinkTest, AggregatedFilterCountsOnItsOuterObject) {
-  CTestOuter outer;
+  ttxtest::COuter outer;
   void* refused = reinterpret_cast<void*>(1);
   EXPECT_HR(CVbiSinkFilter::CreateInstance(&outer, IID_IBaseFilter, &refused), E_NOINTERFACE);
   EXPECT_EQ(refused, nullptr);
   const LONG locks = ttx::com::ModuleLockCount();
-  ASSERT_HR(CVbiSinkFilter::CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(outer.m_inner.Receive())),
+  ASSERT_HR(CVbiSinkFilter::CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)),
             S_OK);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks + 1);
 
@@ -884,7 +845,7 @@ TEST_F(VbiSinkTest, AggregatedFilterCountsOnItsOuterObject) {
   pin.Release();
   filter.Release();
   EXPECT_EQ(outer.Refs(), 1u);
-  EXPECT_EQ(outer.m_inner.Detach()->Release(), 0u);
+  EXPECT_EQ(outer.inner->Release(), 0u);
   EXPECT_EQ(ttx::com::ModuleLockCount(), locks);
 }
 
