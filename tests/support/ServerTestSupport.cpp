@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "HResultAssertions.h"
+
 namespace ttxtest {
 
 void DeliverFrame(CTeletext& engine, const std::vector<Packet>& packets, WstStatus status) {
   std::vector<BYTE> frame(packets.size() * 42);
   for (size_t i = 0; i < packets.size(); ++i) std::memcpy(&frame[i * 42], packets[i].data(), 42);
-  EXPECT_EQ(engine.TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()),
+  EXPECT_HR(engine.TeletextData(static_cast<short>(packets.size()), reinterpret_cast<BYTE(*)[42]>(frame.data()),
                                 status),
             S_OK);
 }
@@ -22,7 +24,7 @@ void ExpectStationNames(ITeletextServer* server, std::initializer_list<StationNa
   for (const StationName& n : expected) {
     SCOPED_TRACE(testing::Message() << "station " << n.station);
     BSTR name = nullptr;
-    ASSERT_EQ(server->GetStationName(n.station, &name), S_OK);
+    ASSERT_HR(server->GetStationName(n.station, &name), S_OK);
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, n.name);
     SysFreeString(name);
@@ -30,9 +32,9 @@ void ExpectStationNames(ITeletextServer* server, std::initializer_list<StationNa
 }
 
 void ServerTest::SetUp() {
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-  ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-  ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
+  ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  ASSERT_HR(CTeletextServer::Create(m_server.Receive()), S_OK);
+  ASSERT_HR(CTeletext::Acquire(m_engine.Receive()), S_OK);
   m_engine->Engine().SetCurrentStation(0);
 }
 

@@ -18,6 +18,7 @@
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
+#include "HResultAssertions.h"
 #include "QorTvCtlDouble.h"
 #include "TeletextSurrogate.h"
 #include "TestPaths.h"
@@ -33,13 +34,13 @@ using ttxtest::WaitFor;
 
 class AcquisitionTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK); }
+  static void SetUpTestSuite() { ASSERT_HR(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK); }
   static void TearDownTestSuite() {
     ttxtest::RegisterDll(ttxtest::LumiServerPath(), false);
     ttxtest::ClearSettings();
   }
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     ttxtest::ClearSettings();
   }
   void TearDown() override { CoUninitialize(); }
@@ -48,7 +49,7 @@ class AcquisitionTest : public testing::Test {
   // acquisition started.
   ComPtr<ITeletextServer> ServerInProcess() {
     ComPtr<ITeletextServer> server;
-    EXPECT_EQ(server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    EXPECT_HR(server.CreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     return server;
   }
 
@@ -56,13 +57,13 @@ class AcquisitionTest : public testing::Test {
   // cache, from a source whose tuner calls station 0 `station`.
   void ExpectPage100FromStation(const wchar_t* station) {
     CTeletextSurrogate surrogate(L"");
-    ASSERT_EQ(surrogate.Run(), S_OK);
+    ASSERT_HR(surrogate.Run(), S_OK);
     ComPtr<ITeletextServer> server = ServerInProcess();
     TELETEXT_PAGE page{};
     BYTE subPage = 0;
     EXPECT_TRUE(WaitFor([&] { return server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0) == S_OK; }, 30s));
     BSTR name = nullptr;
-    ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+    ASSERT_HR(server->GetStationName(0, &name), S_OK);
     EXPECT_STREQ(name, station);
     SysFreeString(name);
     surrogate.Stop();
@@ -92,10 +93,10 @@ TEST_F(AcquisitionTest, OemLibraryWhileRecordingWritesARecordPerFrame) {
   ttxtest::SetSettingDword(L"Record Dump File", 1);
   {
     CTeletextSurrogate surrogate(L"");
-    ASSERT_EQ(surrogate.Run(), S_OK);
+    ASSERT_HR(surrogate.Run(), S_OK);
     ComPtr<ITeletextServer> server = ServerInProcess();
     BSTR name = nullptr;
-    ASSERT_EQ(server->GetStationName(0, &name), S_OK);
+    ASSERT_HR(server->GetStationName(0, &name), S_OK);
     EXPECT_STREQ(name, L"HARNWICK");
     SysFreeString(name);
     TELETEXT_PAGE page{};
@@ -147,7 +148,7 @@ TEST_F(AcquisitionTest, CaptureGraphWithoutDeviceFailsAtTheLookupAndLogsIt) {
     const size_t logStart = ttxtest::QorLogSize();
     CTeletextSurrogate surrogate(L"");
     const HRESULT hr = surrogate.Run();
-    EXPECT_TRUE(hr == VFW_E_CANNOT_LOAD_SOURCE_FILTER || hr == VFW_E_NOT_FOUND) << std::hex << hr;
+    EXPECT_TRUE(hr == VFW_E_CANNOT_LOAD_SOURCE_FILTER || hr == VFW_E_NOT_FOUND) << ttxtest::HrText(hr);
     const std::string log = ttxtest::QorLogText(logStart);
     EXPECT_NE(log.find("TeletextSurrogate.cpp("), std::string::npos) << log;
     EXPECT_NE(log.find(hr == VFW_E_NOT_FOUND ? "- VFW_E_NOT_FOUND" : "- VFW_E_CANNOT_LOAD_SOURCE_FILTER"),
@@ -160,7 +161,7 @@ TEST_F(AcquisitionTest, CaptureGraphWithoutDeviceFailsAtTheLookupAndLogsIt) {
     // Nothing was started, so no server object is left behind.
     ComPtr<ITeletextServer> server = ServerInProcess();
     short station = 0;
-    EXPECT_EQ(server->GetStation(&station), S_OK);
+    EXPECT_HR(server->GetStation(&station), S_OK);
     EXPECT_EQ(station, -1);
   }
 }
@@ -179,9 +180,9 @@ class CaptureAcquisitionTest : public AcquisitionTest {
  protected:
   static void SetUpTestSuite() {
     AcquisitionTest::SetUpTestSuite();
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiVbiPath(), true), S_OK);
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
-    ASSERT_EQ(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::LumiVbiPath(), true), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
+    ASSERT_HR(ttxtest::InstallDll(ttxtest::VbiCapturePath(), true, kSecondDevice), S_OK);
   }
   static void TearDownTestSuite() {
     ttxtest::InstallDll(ttxtest::VbiCapturePath(), false, kSecondDevice);
@@ -231,7 +232,7 @@ TEST_F(CaptureAcquisitionTest, DeviceNameMatchingNoneExactlyFailsWithNotFoundInT
     ttxtest::SetSettingString(L"Video Device", c.videoDevice);
     const size_t logStart = ttxtest::QorLogSize();
     CTeletextSurrogate surrogate(L"");
-    EXPECT_EQ(surrogate.Run(), VFW_E_NOT_FOUND);
+    EXPECT_HR(surrogate.Run(), VFW_E_NOT_FOUND);
     const std::string log = ttxtest::QorLogText(logStart);
     EXPECT_NE(log.find("error 0x80040216 "), std::string::npos) << log;
     EXPECT_NE(log.find("- VFW_E_NOT_FOUND"), std::string::npos) << log;

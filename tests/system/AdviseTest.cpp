@@ -13,6 +13,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "HResultAssertions.h"
 #include "ServerTestSupport.h"
 #include "StackObject.h"
 #include "TestSourceTuner.h"
@@ -106,11 +107,11 @@ class AdviseTest : public ttxtest::ServerTest {
   void Drain() {
     CTestSink marker;
     DWORD cookie = kNone;
-    ASSERT_EQ(m_server->AdviseHeader(0, 6, &cookie, marker.Unknown()), S_OK);
+    ASSERT_HR(m_server->AdviseHeader(0, 6, &cookie, marker.Unknown()), S_OK);
     Deliver({ttxtest::TimeFiller(6)});
     for (int i = 0; i < 500 && marker.Calls().empty(); ++i) Sleep(5);
     ASSERT_FALSE(marker.Calls().empty()) << "notification thread did not answer";
-    ASSERT_EQ(m_server->UnAdviseHeader(&cookie), S_OK);
+    ASSERT_HR(m_server->UnAdviseHeader(&cookie), S_OK);
   }
 
   ttxtest::CTestSourceTuner m_tuner{{L"ONE", L"TWO", L"THREE", L"FOUR"}};  // outlives TearDown's StopCache
@@ -121,28 +122,28 @@ using Calls = std::vector<std::string>;
 TEST_F(AdviseTest, HeaderCookiesReuseHolesAndShortenAtTheEnd) {
   CTestSink a, b, c;
   DWORD ca = 5, cb = 5, cc = 5;
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &ca, a.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cb, b.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &ca, a.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &cb, b.Unknown()), S_OK);
   EXPECT_EQ(ca, 0u);
   EXPECT_EQ(cb, 1u);
   EXPECT_EQ(a.Refs(), 2u);
-  ASSERT_EQ(m_server->UnAdviseHeader(&ca), S_OK);
+  ASSERT_HR(m_server->UnAdviseHeader(&ca), S_OK);
   EXPECT_EQ(ca, kNone);
   EXPECT_EQ(a.Refs(), 1u) << "the registration's reference is released";
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cc, c.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &cc, c.Unknown()), S_OK);
   EXPECT_EQ(cc, 0u) << "the hole is reused";
 
-  ASSERT_EQ(m_server->UnAdviseHeader(&cb), S_OK);  // the last entry: the list shortens
+  ASSERT_HR(m_server->UnAdviseHeader(&cb), S_OK);  // the last entry: the list shortens
   DWORD again = kNone;
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &again, b.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &again, b.Unknown()), S_OK);
   EXPECT_EQ(again, 1u);
 
   DWORD stale = 12345, none = kNone;
-  EXPECT_EQ(m_server->UnAdviseHeader(&stale), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&stale), S_OK);
   EXPECT_EQ(stale, 12345u) << "a cookie naming no registration is ignored";
-  EXPECT_EQ(m_server->UnAdviseHeader(&none), S_OK);
-  EXPECT_EQ(m_server->UnAdviseHeader(&again), S_OK);
-  EXPECT_EQ(m_server->UnAdviseHeader(&cc), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&none), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&again), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&cc), S_OK);
   EXPECT_EQ(b.Refs(), 1u);
   EXPECT_EQ(c.Refs(), 1u);
 }
@@ -150,8 +151,8 @@ TEST_F(AdviseTest, HeaderCookiesReuseHolesAndShortenAtTheEnd) {
 TEST_F(AdviseTest, HeaderSinksHearTheirMagazineAndSerialHeaders) {
   CTestSink mag1, mag2;
   DWORD c1 = kNone, c2 = kNone;
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &c1, mag1.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseHeader(0, 2, &c2, mag2.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &c1, mag1.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 2, &c2, mag2.Unknown()), S_OK);
   Deliver({ttxtest::TimeFiller(1)});
   HeaderFields serial;
   serial.magazine = 3, serial.page = 0x10, serial.c11 = true;
@@ -167,16 +168,16 @@ TEST_F(AdviseTest, AdviseRefusalsLeaveNoConnection) {
   CTestSink sink;
   CPlainObject plain;
   DWORD cookie = 5;
-  EXPECT_EQ(m_server->AdvisePage(-1, 1, 0, 0, &cookie, sink.Unknown()), E_UNEXPECTED);
+  EXPECT_HR(m_server->AdvisePage(-1, 1, 0, 0, &cookie, sink.Unknown()), E_UNEXPECTED);
   EXPECT_EQ(cookie, kNone);
   cookie = 5;
-  EXPECT_EQ(m_server->AdvisePage(0, 8, 0, 0, &cookie, sink.Unknown()), E_INVALIDARG) << "magazine 8";
+  EXPECT_HR(m_server->AdvisePage(0, 8, 0, 0, &cookie, sink.Unknown()), E_INVALIDARG) << "magazine 8";
   EXPECT_EQ(cookie, kNone);
   cookie = 5;
-  EXPECT_EQ(m_server->AdviseHeader(0, 1, &cookie, &plain), E_NOINTERFACE);
+  EXPECT_HR(m_server->AdviseHeader(0, 1, &cookie, &plain), E_NOINTERFACE);
   EXPECT_EQ(cookie, kNone);
   cookie = 5;
-  EXPECT_EQ(m_server->AdviseStation(&cookie, nullptr), E_POINTER);
+  EXPECT_HR(m_server->AdviseStation(&cookie, nullptr), E_POINTER);
   EXPECT_EQ(cookie, kNone);
   EXPECT_EQ(sink.Refs(), 1u);
 }
@@ -185,14 +186,14 @@ TEST_F(AdviseTest, PageSinkHearsItsPageButASubpageOnlyIfItExisted) {
   CTestSink sink;
   DWORD cookie = kNone;
   TransmitPage(1, 0x20, 0x0001);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 2, &cookie, sink.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x20, 2, &cookie, sink.Unknown()), S_OK);
   EXPECT_NE(cookie, kNone);
   TransmitPage(1, 0x20, 0x0003);  // subpage index 2 arrives after the registration
   TransmitPage(1, 0x20, 0x0003);
   Drain();
   EXPECT_EQ(sink.Calls(), (Calls{"NumSubPagesChanged", "PageChanged 2", "PageChanged 2"}));
 
-  ASSERT_EQ(m_server->UnAdvisePage(&cookie), S_OK);
+  ASSERT_HR(m_server->UnAdvisePage(&cookie), S_OK);
   EXPECT_EQ(cookie, kNone);
   EXPECT_EQ(sink.Refs(), 1u);
   TransmitPage(1, 0x20, 0x0003);
@@ -208,11 +209,11 @@ TEST_F(AdviseTest, SinksOfAGoneClientAreDropped) {
   CTestSink died(S_OK, HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE));
   DWORD alivePage = kNone, aliveHeader = kNone, gonePage = kNone, goneHeader = kNone, diedPage = kNone;
   TransmitPage(1, 0x20, 0x0001);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &alivePage, alive.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &aliveHeader, alive.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &gonePage, gone.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &goneHeader, gone.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &diedPage, died.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x20, 0, &alivePage, alive.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &aliveHeader, alive.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x20, 0, &gonePage, gone.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &goneHeader, gone.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x20, 0, &diedPage, died.Unknown()), S_OK);
   TransmitPage(1, 0x20, 0x0001);
   Drain();
   const size_t goneCalls = gone.Calls().size();
@@ -229,10 +230,10 @@ TEST_F(AdviseTest, SinksOfAGoneClientAreDropped) {
   EXPECT_EQ(died.Calls().size(), diedCalls);
   EXPECT_GT(alive.Calls().size(), aliveCalls) << "the live client is still called";
   // The dropped cookies name nothing any more; undoing them is harmless.
-  EXPECT_EQ(m_server->UnAdvisePage(&gonePage), S_OK);
-  EXPECT_EQ(m_server->UnAdviseHeader(&goneHeader), S_OK);
-  EXPECT_EQ(m_server->UnAdvisePage(&alivePage), S_OK);
-  EXPECT_EQ(m_server->UnAdviseHeader(&aliveHeader), S_OK);
+  EXPECT_HR(m_server->UnAdvisePage(&gonePage), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&goneHeader), S_OK);
+  EXPECT_HR(m_server->UnAdvisePage(&alivePage), S_OK);
+  EXPECT_HR(m_server->UnAdviseHeader(&aliveHeader), S_OK);
   EXPECT_EQ(alive.Refs(), 1u);
 }
 
@@ -240,7 +241,7 @@ TEST_F(AdviseTest, SubPageSinkHearsSubPageChanged) {
   CTestSink sink;
   DWORD cookie = kNone;
   TransmitPage(1, 0x21, 0x0002);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x21, 1, &cookie, sink.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x21, 1, &cookie, sink.Unknown()), S_OK);
   TransmitPage(1, 0x21, 0x0002);
   Drain();
   EXPECT_EQ(sink.Calls(), (Calls{"SubPageChanged", "PageChanged 1"}));
@@ -251,17 +252,17 @@ TEST_F(AdviseTest, ClearCacheDropsPageSinksAndAsksForReload) {
   CTestSink page, station;
   DWORD pageCookie = kNone, stationCookie = kNone;
   TransmitPage(1, 0x22, 0);
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x22, 0, &pageCookie, page.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseStation(&stationCookie, station.Unknown()), S_OK);
-  ASSERT_EQ(m_server->ClearCache(-1), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x22, 0, &pageCookie, page.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseStation(&stationCookie, station.Unknown()), S_OK);
+  ASSERT_HR(m_server->ClearCache(-1), S_OK);
   EXPECT_EQ(station.Calls(), (Calls{"StationReload"}));
   TransmitPage(1, 0x22, 0);
   Drain();
   EXPECT_TRUE(page.Calls().empty()) << "the page's sink list went with the station's cache";
   EXPECT_EQ(page.Refs(), 2u) << "the registration still holds its reference";
-  ASSERT_EQ(m_server->UnAdvisePage(&pageCookie), S_OK);
+  ASSERT_HR(m_server->UnAdvisePage(&pageCookie), S_OK);
   EXPECT_EQ(page.Refs(), 1u);
-  EXPECT_EQ(m_server->ClearCache(42), S_OK);
+  EXPECT_HR(m_server->ClearCache(42), S_OK);
   EXPECT_EQ(station.Calls().size(), 1u) << "a station never seen sends nothing";
   m_server->UnAdviseStation(&stationCookie);
 }
@@ -269,8 +270,8 @@ TEST_F(AdviseTest, ClearCacheDropsPageSinksAndAsksForReload) {
 TEST_F(AdviseTest, ServiceDataSinksByStation) {
   CTestSink any, two;
   DWORD c1 = kNone, c2 = kNone;
-  ASSERT_EQ(m_server->AdviseServiceData(-1, 1, 30, 5, &c1, any.Unknown()), S_OK);
-  ASSERT_EQ(m_server->AdviseServiceData(2, 1, 30, 5, &c2, two.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseServiceData(-1, 1, 30, 5, &c1, any.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseServiceData(2, 1, 30, 5, &c2, two.Unknown()), S_OK);
   Deliver({ttxtest::ServicePacket(1, 30, 5)});
   m_engine->Engine().SetCurrentStation(2);
   Deliver({ttxtest::ServicePacket(1, 30, 5), ttxtest::ServicePacket(1, 30, 6)});
@@ -285,7 +286,7 @@ TEST_F(AdviseTest, ServiceDataSinksByStation) {
 TEST_F(AdviseTest, SpecialSinksHearTheKindsTheyAskFor) {
   CTestSink subtitlesAndNews;
   DWORD cookie = kNone;
-  ASSERT_EQ(m_server->AdviseSpecial(7, static_cast<_SpecialAdvise>(AS_SUBTITLES | AS_NEWSFLASH), &cookie,
+  ASSERT_HR(m_server->AdviseSpecial(7, static_cast<_SpecialAdvise>(AS_SUBTITLES | AS_NEWSFLASH), &cookie,
                                     subtitlesAndNews.Unknown()),
             S_OK);
   TransmitPage(1, 0x50, 0x0003, /*c5=*/true);
@@ -305,19 +306,19 @@ TEST_F(AdviseTest, SpecialSinksHearTheKindsTheyAskFor) {
 TEST_F(AdviseTest, StationsComeFromTheTuner) {
   ttxtest::CTestSourceTuner& tuner = m_tuner;
   tuner.current = 2;
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   EXPECT_EQ(tuner.sourceAdvises, 1);
   ASSERT_TRUE(tuner.tunerNotify);
 
   short count = 0, station = -9;
-  EXPECT_EQ(m_server->GetNumStations(&count), S_OK);
+  EXPECT_HR(m_server->GetNumStations(&count), S_OK);
   EXPECT_EQ(count, 4);
-  EXPECT_EQ(m_server->GetStation(&station), S_OK);
+  EXPECT_HR(m_server->GetStation(&station), S_OK);
   EXPECT_EQ(station, 2);
   ttxtest::ExpectStationNames(m_server, {{-1, L"ONE"}, {0, L"ONE"}, {3, L"FOUR"}, {4, L""}, {-2, L""}});
 
   tuner.names.push_back(L"FIVE");
-  EXPECT_EQ(tuner.tunerNotify->StationListChanged(), S_FALSE);
+  EXPECT_HR(tuner.tunerNotify->StationListChanged(), S_FALSE);
   m_server->GetNumStations(&count);
   EXPECT_EQ(count, 5);
 
@@ -331,8 +332,8 @@ TEST_F(AdviseTest, StationsComeFromTheTuner) {
 
 TEST_F(AdviseTest, SetStationGoesToTheTunerThroughTheNotificationThread) {
   ttxtest::CTestSourceTuner& tuner = m_tuner;
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
-  EXPECT_EQ(m_server->SetStation(5), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  EXPECT_HR(m_server->SetStation(5), S_OK);
   for (int i = 0; i < 500 && tuner.requested.load() != 5; ++i) Sleep(5);
   EXPECT_EQ(tuner.requested.load(), 5);
   EXPECT_NE(tuner.requestThread.load(), GetCurrentThreadId());
@@ -345,13 +346,13 @@ TEST_F(AdviseTest, VetoStopsAtTheFirstObjection) {
   ttxtest::CTestSourceTuner& tuner = m_tuner;
   CTestSink yes, no(S_FALSE), later;
   DWORD c1 = kNone, c2 = kNone, c3 = kNone;
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   m_server->AdviseStation(&c1, yes.Unknown());
   m_server->AdviseStation(&c2, no.Unknown());
   m_server->AdviseStation(&c3, later.Unknown());
 
   BOOL allow = TRUE;
-  EXPECT_EQ(tuner.tunerNotify->QueryStationChange(0, 3, &allow), S_OK);
+  EXPECT_HR(tuner.tunerNotify->QueryStationChange(0, 3, &allow), S_OK);
   EXPECT_FALSE(allow);
   EXPECT_EQ(yes.Calls(), (Calls{"QueryStationChange 3"}));
   EXPECT_EQ(no.Calls(), (Calls{"QueryStationChange 3"}));
@@ -369,13 +370,13 @@ TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
   ttxtest::CTestSourceTuner& tuner = m_tuner;
   CTestSink sink;
   DWORD cookie = kNone;
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&tuner), static_cast<ITvTuner*>(&tuner)), S_OK);
   m_server->AdviseStation(&cookie, sink.Unknown());
   TransmitPage(1, 0x30, 0);
 
-  EXPECT_EQ(tuner.tunerNotify->StationChanging(0, 0), S_OK);
+  EXPECT_HR(tuner.tunerNotify->StationChanging(0, 0), S_OK);
   EXPECT_EQ(tuner.sourceUnadvises, 1);
-  EXPECT_EQ(tuner.tunerNotify->StationChanged(0, 3), S_OK);
+  EXPECT_HR(tuner.tunerNotify->StationChanged(0, 3), S_OK);
   EXPECT_EQ(tuner.sourceAdvises, 2) << "the source is connected again";
   EXPECT_EQ(sink.Calls(), (Calls{"StationChanged 3"}));
   short station = 0;
@@ -385,9 +386,9 @@ TEST_F(AdviseTest, StationChangeSwitchesTheCacheAndReconnectsTheSource) {
   TransmitPage(1, 0x31, 0);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(3, 1, 0x31, &subPage, &page, -1), S_OK);
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x30, &subPage, &page, -1), S_OK) << "station 0 keeps its pages";
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x31, &subPage, &page, -1), S_FALSE);
+  EXPECT_HR(m_server->GetTeletextPage(3, 1, 0x31, &subPage, &page, -1), S_OK);
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x30, &subPage, &page, -1), S_OK) << "station 0 keeps its pages";
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x31, &subPage, &page, -1), S_FALSE);
   m_server->UnAdviseStation(&cookie);
 }
 
@@ -407,7 +408,7 @@ class SinkListTest : public AdviseTest, public testing::WithParamInterface<SinkL
   void SetUp() override {
     AdviseTest::SetUp();
     // The tuner's calls reach the station sinks.
-    ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+    ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
   }
 
   HRESULT Advise(DWORD* cookie, CTestSink& sink) {
@@ -440,11 +441,11 @@ class SinkListTest : public AdviseTest, public testing::WithParamInterface<SinkL
       case SinkList::Special: TransmitPage(1, 0x50, 0x0003, /*c5=*/true); return Drain();
       case SinkList::StationReload:
         TransmitPage(1, 0x20, 0x0001);  // a cache to clear
-        EXPECT_EQ(m_server->ClearCache(0), S_OK);
+        EXPECT_HR(m_server->ClearCache(0), S_OK);
         return;
-      case SinkList::StationChanged: EXPECT_EQ(m_tuner.tunerNotify->StationChanged(0, 0), S_OK); return;
+      case SinkList::StationChanged: EXPECT_HR(m_tuner.tunerNotify->StationChanged(0, 0), S_OK); return;
       case SinkList::QueryStationChange:
-        EXPECT_EQ(m_tuner.tunerNotify->QueryStationChange(0, 1, &allow), S_OK);
+        EXPECT_HR(m_tuner.tunerNotify->QueryStationChange(0, 1, &allow), S_OK);
         return;
     }
   }
@@ -456,9 +457,9 @@ class SinkListTest : public AdviseTest, public testing::WithParamInterface<SinkL
 TEST_P(SinkListTest, SinkMayUnAdviseItselfAndOthersFromItsCallback) {
   CTestSink first, second, third;
   DWORD c1 = kNone, c2 = kNone, c3 = kNone;
-  ASSERT_EQ(Advise(&c1, first), S_OK);
-  ASSERT_EQ(Advise(&c2, second), S_OK);
-  ASSERT_EQ(Advise(&c3, third), S_OK);
+  ASSERT_HR(Advise(&c1, first), S_OK);
+  ASSERT_HR(Advise(&c2, second), S_OK);
+  ASSERT_HR(Advise(&c3, third), S_OK);
   HRESULT unadvisedFirst = E_FAIL, unadvisedSecond = E_FAIL;
   first.reaction = [&] {
     unadvisedFirst = UnAdvise(&c1);
@@ -466,8 +467,8 @@ TEST_P(SinkListTest, SinkMayUnAdviseItselfAndOthersFromItsCallback) {
   };
 
   CallEverySink();
-  EXPECT_EQ(unadvisedFirst, S_OK);
-  EXPECT_EQ(unadvisedSecond, S_OK);
+  EXPECT_HR(unadvisedFirst, S_OK);
+  EXPECT_HR(unadvisedSecond, S_OK);
   EXPECT_EQ(c1, kNone);
   EXPECT_EQ(c2, kNone);
   EXPECT_EQ(first.Calls().size(), 1u);
@@ -481,7 +482,7 @@ TEST_P(SinkListTest, SinkMayUnAdviseItselfAndOthersFromItsCallback) {
   EXPECT_EQ(first.Calls().size(), 1u);
   EXPECT_TRUE(second.Calls().empty());
   EXPECT_GT(third.Calls().size(), thirdCalls);
-  EXPECT_EQ(UnAdvise(&c3), S_OK);
+  EXPECT_HR(UnAdvise(&c3), S_OK);
   EXPECT_EQ(third.Refs(), 1u);
 }
 
@@ -491,28 +492,28 @@ TEST_P(SinkListTest, SinkMayUnAdviseItselfAndOthersFromItsCallback) {
 TEST_P(SinkListTest, StaleCookieOfADroppedSinkRemovesNoOtherRegistration) {
   CTestSink dropped(CO_E_OBJNOTCONNECTED, CO_E_OBJNOTCONNECTED), newcomer, later;
   DWORD droppedCookie = kNone, newcomerCookie = kNone, laterCookie = kNone;
-  ASSERT_EQ(Advise(&droppedCookie, dropped), S_OK);
+  ASSERT_HR(Advise(&droppedCookie, dropped), S_OK);
   CallEverySink();
   ASSERT_EQ(dropped.Calls().size(), 1u);
   EXPECT_EQ(dropped.Refs(), 1u) << "the registration let go of its sink";
 
-  ASSERT_EQ(Advise(&newcomerCookie, newcomer), S_OK);
+  ASSERT_HR(Advise(&newcomerCookie, newcomer), S_OK);
   EXPECT_NE(newcomerCookie, droppedCookie);
   const DWORD stale = droppedCookie;
-  EXPECT_EQ(UnAdvise(&droppedCookie), S_OK);
+  EXPECT_HR(UnAdvise(&droppedCookie), S_OK);
   CallEverySink();
   EXPECT_FALSE(newcomer.Calls().empty()) << "the newcomer is still registered";
   EXPECT_EQ(dropped.Calls().size(), 1u);
 
-  ASSERT_EQ(Advise(&laterCookie, later), S_OK);
+  ASSERT_HR(Advise(&laterCookie, later), S_OK);
   // Page cookies are opaque numbers that are not reused; the others are list
   // indexes, held for the owner until it lets go.
   if (GetParam().list != SinkList::Page) {
     EXPECT_EQ(droppedCookie, kNone) << "the owner's UnAdvise ended its registration";
     EXPECT_EQ(laterCookie, stale) << "the index is free once its owner let go";
   }
-  EXPECT_EQ(UnAdvise(&newcomerCookie), S_OK);
-  EXPECT_EQ(UnAdvise(&laterCookie), S_OK);
+  EXPECT_HR(UnAdvise(&newcomerCookie), S_OK);
+  EXPECT_HR(UnAdvise(&laterCookie), S_OK);
   EXPECT_EQ(newcomer.Refs(), 1u);
   EXPECT_EQ(later.Refs(), 1u);
 }
@@ -530,19 +531,19 @@ INSTANTIATE_TEST_SUITE_P(Lists, SinkListTest,
 TEST_F(AdviseTest, PageSinkMayAdviseFromItsCallback) {
   CTestSink first, added;
   DWORD c1 = kNone, c2 = kNone;
-  ASSERT_EQ(m_server->AdvisePage(0, 1, 0x20, 0, &c1, first.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdvisePage(0, 1, 0x20, 0, &c1, first.Unknown()), S_OK);
   HRESULT advised = E_FAIL;
   first.reaction = [&] {
     if (c2 == kNone) advised = m_server->AdvisePage(0, 1, 0x21, 0, &c2, added.Unknown());
   };
   TransmitPage(1, 0x20, 0x0001);
   Drain();
-  EXPECT_EQ(advised, S_OK);
+  EXPECT_HR(advised, S_OK);
   TransmitPage(1, 0x21, 0x0001);
   Drain();
   EXPECT_EQ(added.Calls(), (Calls{"NumSubPagesChanged", "PageChanged 0"}));
-  EXPECT_EQ(m_server->UnAdvisePage(&c1), S_OK);
-  EXPECT_EQ(m_server->UnAdvisePage(&c2), S_OK);
+  EXPECT_HR(m_server->UnAdvisePage(&c1), S_OK);
+  EXPECT_HR(m_server->UnAdvisePage(&c2), S_OK);
   EXPECT_EQ(added.Refs(), 1u);
 }
 
@@ -555,19 +556,19 @@ TEST_F(AdviseTest, StationSinkMayClearACacheFromStationReload) {
   m_engine->Engine().SetCurrentStation(2);
   TransmitPage(1, 0x20, 0x0001);
   m_engine->Engine().SetCurrentStation(0);
-  ASSERT_EQ(m_server->AdviseStation(&cookie, sink.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseStation(&cookie, sink.Unknown()), S_OK);
   HRESULT cleared = E_FAIL;
   sink.reaction = [&] {
     if (cleared == E_FAIL) cleared = m_server->ClearCache(2);
   };
 
-  ASSERT_EQ(m_server->ClearCache(0), S_OK);
-  EXPECT_EQ(cleared, S_OK);
+  ASSERT_HR(m_server->ClearCache(0), S_OK);
+  EXPECT_HR(cleared, S_OK);
   EXPECT_EQ(sink.Calls(), (Calls{"StationReload", "StationReload"}));
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(2, 1, 0x20, &subPage, &page, -1), S_FALSE) << "station 2 was cleared";
-  EXPECT_EQ(m_server->UnAdviseStation(&cookie), S_OK);
+  EXPECT_HR(m_server->GetTeletextPage(2, 1, 0x20, &subPage, &page, -1), S_FALSE) << "station 2 was cleared";
+  EXPECT_HR(m_server->UnAdviseStation(&cookie), S_OK);
   EXPECT_EQ(sink.Refs(), 1u);
 }
 
@@ -585,7 +586,7 @@ TEST_F(AdviseTest, TunerReportedStationDropsThePageBegunBefore) {
          t.tunerNotify->StationListChanged();
        }},
   };
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_tuner.tunerNotify->StationChanged(0, 0);
@@ -599,17 +600,17 @@ TEST_F(AdviseTest, TunerReportedStationDropsThePageBegunBefore) {
     Deliver({ttxtest::TimeFiller(1)});
     TELETEXT_PAGE page;
     BYTE subPage = 0;
-    EXPECT_EQ(m_server->GetTeletextPage(3, 1, 0x40, &subPage, &page, -1), S_FALSE);
-    EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x40, &subPage, &page, -1), S_FALSE);
+    EXPECT_HR(m_server->GetTeletextPage(3, 1, 0x40, &subPage, &page, -1), S_FALSE);
+    EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x40, &subPage, &page, -1), S_FALSE);
   }
 }
 
 TEST_F(AdviseTest, StartCacheRefusesObjectsWithoutTheInterfaces) {
   ttxtest::CTestSourceTuner& tuner = m_tuner;
   CPlainObject plain;
-  EXPECT_EQ(m_server->StartCache(&plain, static_cast<ITvTuner*>(&tuner)), E_NOINTERFACE);
-  EXPECT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&tuner), &plain), E_NOINTERFACE);
-  EXPECT_EQ(m_server->StartCache(nullptr, static_cast<ITvTuner*>(&tuner)), E_POINTER);
+  EXPECT_HR(m_server->StartCache(&plain, static_cast<ITvTuner*>(&tuner)), E_NOINTERFACE);
+  EXPECT_HR(m_server->StartCache(static_cast<ITvTuner*>(&tuner), &plain), E_NOINTERFACE);
+  EXPECT_HR(m_server->StartCache(nullptr, static_cast<ITvTuner*>(&tuner)), E_POINTER);
   EXPECT_EQ(tuner.Refs(), 1u) << "nothing held after a refusal";
 }
 

@@ -18,6 +18,7 @@
 #include "DumpFile.h"
 #include "EngineTestSupport.h"
 #include "ExternalTuner.h"
+#include "HResultAssertions.h"
 #include "ServerTestSupport.h"
 #include "TestSourceTuner.h"
 #include "TeletextServer.h"
@@ -81,11 +82,11 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
 class CacheSaveTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     for (const std::wstring& file : FilesIn(CacheDirectory())) DeleteFileW((CacheDirectory() + L"\\" + file).c_str());
     DeleteFileW((CacheDirectory() + L"\\..\\EVIL.ttc").c_str());
-    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-    ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
+    ASSERT_HR(CTeletextServer::Create(m_server.Receive()), S_OK);
+    ASSERT_HR(CTeletext::Acquire(m_engine.Receive()), S_OK);
   }
   void TearDown() override {
     SetCaching(nullptr);
@@ -132,9 +133,9 @@ class CacheSaveTest : public testing::Test {
 TEST_F(CacheSaveTest, StopWritesOneFilePerReceivedNamedStationFromOneUp) {
   const DWORD on = 1;
   SetCaching(&on);
-  ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+  ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
   for (short station : {0, 1, 2, 3, 4}) ReceiveAs(station);
-  ASSERT_EQ(m_server->StopCache(), S_OK);
+  ASSERT_HR(m_server->StopCache(), S_OK);
 
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"ONE.ttc", L"THREE.ttc"}))
       << "station 0 is never saved; '..\\EVIL' and 'NUL' are not usable file names";
@@ -150,7 +151,7 @@ TEST_F(CacheSaveTest, StopWritesOneFilePerReceivedNamedStationFromOneUp) {
   std::fclose(file);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(9, 1, 3, &subPage, &page, -1), S_OK);
+  EXPECT_HR(m_server->GetTeletextPage(9, 1, 3, &subPage, &page, -1), S_OK);
   EXPECT_EQ(ttxtest::RowText(page.Display[0]), ttxtest::Padded("CACHED"));
 }
 
@@ -158,9 +159,9 @@ TEST_F(CacheSaveTest, NothingIsWrittenWithoutCaching) {
   const DWORD off = 0;
   for (const DWORD* setting : {static_cast<const DWORD*>(nullptr), &off}) {
     SetCaching(setting);
-    ASSERT_EQ(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
+    ASSERT_HR(m_server->StartCache(static_cast<ITvTuner*>(&m_tuner), static_cast<ITvTuner*>(&m_tuner)), S_OK);
     ReceiveAs(1);
-    ASSERT_EQ(m_server->StopCache(), S_OK);
+    ASSERT_HR(m_server->StopCache(), S_OK);
     EXPECT_TRUE(FilesIn(CacheDirectory()).empty());
   }
 }
@@ -170,10 +171,10 @@ TEST_F(CacheSaveTest, NothingIsWrittenWithoutCaching) {
 TEST_F(CacheSaveTest, NamesEndingInSpacesOrDotsKeepTheirFiles) {
   const DWORD on = 1;
   SetCaching(&on);
-  ASSERT_EQ(StartCache(m_paddingTuner), S_OK);
+  ASSERT_HR(StartCache(m_paddingTuner), S_OK);
   const char* rows[] = {"", "PADDED", "DOTTED", "DOTS ONLY", "DOT SPACE"};
   for (short station : {1, 2, 3, 4}) ReceiveAs(station, rows[station]);
-  ASSERT_EQ(m_server->StopCache(), S_OK);
+  ASSERT_HR(m_server->StopCache(), S_OK);
 
   const std::wstring files[] = {L"", L"BBC1   .ttc", L"ITV..ttc", L"...ttc", L"C4 . .ttc"};
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"...ttc", L"BBC1   .ttc", L"C4 . .ttc", L"ITV..ttc"}));
@@ -208,9 +209,9 @@ TEST_F(CacheSaveTest, CachingIsReadAsFourBytesWhateverItsType) {
   for (const CachingCase& c : cases) {
     SCOPED_TRACE(c.description);
     SetCachingValue(c.type, c.data);
-    ASSERT_EQ(StartCache(m_tuner), S_OK);
+    ASSERT_HR(StartCache(m_tuner), S_OK);
     ReceiveAs(1);
-    ASSERT_EQ(m_server->StopCache(), S_OK);
+    ASSERT_HR(m_server->StopCache(), S_OK);
     EXPECT_EQ(FilesIn(CacheDirectory()), c.saves ? std::vector<std::wstring>{L"ONE.ttc"} : std::vector<std::wstring>{});
     DeleteFileW((CacheDirectory() + L"\\ONE.ttc").c_str());
   }
@@ -224,15 +225,15 @@ TEST_F(CacheSaveTest, StationNeverReceivedLeavesItsOlderFileUntouched) {
   CreateDirectoryW(CacheDirectory().c_str(), nullptr);
   const std::wstring older = CacheDirectory() + L"\\THREE.ttc";
   WriteFileBytes(older, "an earlier run's file");
-  ASSERT_EQ(StartCache(m_tuner), S_OK);
+  ASSERT_HR(StartCache(m_tuner), S_OK);
   ReceiveAs(1);
   ASSERT_TRUE(m_tuner.tunerNotify);
-  ASSERT_EQ(m_tuner.tunerNotify->StationChanging(0, 0), S_OK);
-  ASSERT_EQ(m_tuner.tunerNotify->StationChanged(0, 3), S_OK);
+  ASSERT_HR(m_tuner.tunerNotify->StationChanging(0, 0), S_OK);
+  ASSERT_HR(m_tuner.tunerNotify->StationChanged(0, 3), S_OK);
   short station = 0;
-  ASSERT_EQ(m_server->GetStation(&station), S_OK);
+  ASSERT_HR(m_server->GetStation(&station), S_OK);
   ASSERT_EQ(station, 3);
-  ASSERT_EQ(m_server->StopCache(), S_OK);
+  ASSERT_HR(m_server->StopCache(), S_OK);
 
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"ONE.ttc", L"THREE.ttc"}));
   EXPECT_EQ(FileBytes(older), "an earlier run's file");
@@ -245,9 +246,9 @@ TEST_F(CacheSaveTest, StationNeverReceivedLeavesItsOlderFileUntouched) {
 TEST_F(CacheSaveTest, StartCacheWhileCachingStopsAndSavesTheFirstRunFirst) {
   const DWORD on = 1;
   SetCaching(&on);
-  ASSERT_EQ(StartCache(m_tuner), S_OK);
+  ASSERT_HR(StartCache(m_tuner), S_OK);
   ReceiveAs(1, "FIRST RUN");
-  ASSERT_EQ(StartCache(m_paddingTuner), S_OK);
+  ASSERT_HR(StartCache(m_paddingTuner), S_OK);
 
   EXPECT_EQ(m_tuner.sourceUnadvises, 1);
   EXPECT_EQ(m_tuner.tunerUnadvises, 1);
@@ -259,7 +260,7 @@ TEST_F(CacheSaveTest, StartCacheWhileCachingStopsAndSavesTheFirstRunFirst) {
   EXPECT_TRUE(m_paddingTuner.tunerNotify);
   ttxtest::ExpectStationNames(m_server, {{1, L"BBC1   "}});
 
-  ASSERT_EQ(m_server->StopCache(), S_OK);
+  ASSERT_HR(m_server->StopCache(), S_OK);
   EXPECT_EQ(FilesIn(CacheDirectory()), (std::vector<std::wstring>{L"BBC1   .ttc", L"ONE.ttc"}))
       << "the second run saves station 1 under its own name";
   EXPECT_EQ(m_paddingTuner.Refs(), 1u);
@@ -272,21 +273,21 @@ TEST_F(CacheSaveTest, ExternalTunerGivesOneStationThatIsNeverSaved) {
   const DWORD on = 1;
   SetCaching(&on);
   ComPtr<ITvTuner> external;
-  ASSERT_EQ(CExternalTuner::Create(external.Receive()), S_OK);
-  ASSERT_EQ(m_server->StartCache(m_tuner.Unknown(), external), S_OK);
+  ASSERT_HR(CExternalTuner::Create(external.Receive()), S_OK);
+  ASSERT_HR(m_server->StartCache(m_tuner.Unknown(), external), S_OK);
 
   short count = 0, station = -9;
-  EXPECT_EQ(m_server->GetNumStations(&count), S_OK);
+  EXPECT_HR(m_server->GetNumStations(&count), S_OK);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(m_server->GetStation(&station), S_OK);
+  EXPECT_HR(m_server->GetStation(&station), S_OK);
   EXPECT_EQ(station, 0);
   ttxtest::ExpectStationNames(m_server, {{0, L"EXTERNAL"}, {-1, L"EXTERNAL"}, {1, L""}, {5, L""}});
 
-  ASSERT_EQ(m_tuner.Deliver(ttxtest::EndedPage(HeaderFields{}, "RECEIVED")), S_OK);
+  ASSERT_HR(m_tuner.Deliver(ttxtest::EndedPage(HeaderFields{}, "RECEIVED")), S_OK);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  ASSERT_EQ(m_server->GetTeletextPage(0, 1, 0x00, &subPage, &page, -1), S_OK);
-  ASSERT_EQ(m_server->StopCache(), S_OK);
+  ASSERT_HR(m_server->GetTeletextPage(0, 1, 0x00, &subPage, &page, -1), S_OK);
+  ASSERT_HR(m_server->StopCache(), S_OK);
   EXPECT_TRUE(FilesIn(CacheDirectory()).empty());
   ITvTuner* last = external.Detach();
   EXPECT_EQ(last->Release(), 0u) << "StopCache lets the tuner go";

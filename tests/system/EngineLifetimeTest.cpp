@@ -21,6 +21,7 @@
 #include "DumpFile.h"
 #include "EngineTestSupport.h"
 #include "HostProcess.h"
+#include "HResultAssertions.h"
 #include "LumiServerTestSupport.h"
 #include "StackObject.h"
 #include "TeletextServer.h"
@@ -89,18 +90,18 @@ bool EngineEnded(const CTestSourceTuner& tuner) {
 // A server object made now has an engine of its own: no station yet.
 void ExpectANewEngine() {
   ComPtr<ITeletextServer> next;
-  ASSERT_EQ(CTeletextServer::Create(next.Receive()), S_OK);
+  ASSERT_HR(CTeletextServer::Create(next.Receive()), S_OK);
   short station = 99;
-  EXPECT_EQ(next->GetStation(&station), S_OK);
+  EXPECT_HR(next->GetStation(&station), S_OK);
   EXPECT_EQ(station, -1) << "a new engine";
 }
 
 class EngineLifetimeTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-    ASSERT_EQ(m_server->StartCache(m_source.Unknown(), m_source.Unknown()), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CTeletextServer::Create(m_server.Receive()), S_OK);
+    ASSERT_HR(m_server->StartCache(m_source.Unknown(), m_source.Unknown()), S_OK);
   }
   void TearDown() override {
     m_server.Release();
@@ -180,7 +181,7 @@ TEST_F(EngineLifetimeTest, AStartWaitingForItsClientHoldsUpNoOtherClient) {
   ASSERT_TRUE(slowStart.EndsWithin(kDeadlineMs));
   ASSERT_TRUE(quickStartAndEnd.EndsWithin(kDeadlineMs));
   EXPECT_NE(slowCookie, kNone);
-  EXPECT_EQ(m_server->EndTeletextSearch(slowCookie), S_OK);
+  EXPECT_HR(m_server->EndTeletextSearch(slowCookie), S_OK);
   EXPECT_TRUE(slow.sink.WaitUntilReleased()) << "the slow client's search released its sink";
   EXPECT_TRUE(quick.WaitUntilReleased()) << "the quick client's search released its sink";
 }
@@ -249,13 +250,13 @@ const CallbackCase kCallbackCases[] = {
     {"HeaderSinkOnTheNotificationThread", Callback::HeaderChanged,
      [](ITeletextServer* server, IUnknown* sink) {
        DWORD cookie = kNone;
-       EXPECT_EQ(server->AdviseHeader(0, 1, &cookie, sink), S_OK);
+       EXPECT_HR(server->AdviseHeader(0, 1, &cookie, sink), S_OK);
      },
      [](CTestSourceTuner& source) { source.Deliver(ttxtest::PageOf(0x10, "HEADER")); }},
     {"StationReloadOnTheSourceThread", Callback::StationReload,
      [](ITeletextServer* server, IUnknown* sink) {
        DWORD cookie = kNone;
-       EXPECT_EQ(server->AdviseStation(&cookie, sink), S_OK);
+       EXPECT_HR(server->AdviseStation(&cookie, sink), S_OK);
      },
      [](CTestSourceTuner& source) {
        source.Deliver(ttxtest::PageOf(0x10, "CACHED"));
@@ -264,7 +265,7 @@ const CallbackCase kCallbackCases[] = {
     {"StationChangedOnTheTunerThread", Callback::StationChanged,
      [](ITeletextServer* server, IUnknown* sink) {
        DWORD cookie = kNone;
-       EXPECT_EQ(server->AdviseStation(&cookie, sink), S_OK);
+       EXPECT_HR(server->AdviseStation(&cookie, sink), S_OK);
      },
      [](CTestSourceTuner& source) {
        const ComPtr<ITvTunerNotify> notify = source.tunerNotify;
@@ -299,12 +300,12 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, ReleaseFromCallbackTest, testing::ValuesIn(k
 TEST_F(EngineLifetimeTest, AServerObjectAskedForWithinTheEndIsRefused) {
   CReleasingSink sink(Callback::HeaderChanged, /*asksAgain=*/true);
   DWORD cookie = kNone;
-  ASSERT_EQ(m_server->AdviseHeader(0, 1, &cookie, sink.Unknown()), S_OK);
+  ASSERT_HR(m_server->AdviseHeader(0, 1, &cookie, sink.Unknown()), S_OK);
   sink.Take(m_server.Detach());
 
-  ASSERT_EQ(m_source.Deliver(ttxtest::PageOf(0x10, "HEADER")), S_OK);
+  ASSERT_HR(m_source.Deliver(ttxtest::PageOf(0x10, "HEADER")), S_OK);
   ASSERT_TRUE(sink.released.WaitWithin(kDeadlineMs)) << "the callback came and returned";
-  EXPECT_EQ(sink.askedAgain.load(), CO_E_SERVER_STOPPING);
+  EXPECT_HR(sink.askedAgain.load(), CO_E_SERVER_STOPPING);
   EXPECT_TRUE(EngineEnded(m_source));
   EXPECT_TRUE(sink.WaitUntilReleased()) << "the sink is released with the engine; refs " << sink.Refs();
   ExpectANewEngine();
@@ -356,23 +357,23 @@ class CRecordingSettings {
 };
 
 TEST(EngineSuccessionTest, ANewServerObjectWaitsUntilTheEngineBeforeHasEnded) {
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   const std::string path = ttxtest::ScratchFile("succession.ttd");
   {
     CRecordingSettings recording(path);
     CHeldSource source;
     CTestSourceTuner tuner;
     ComPtr<ITeletextServer> server;
-    ASSERT_EQ(CTeletextServer::Create(server.Receive()), S_OK);
-    ASSERT_EQ(server->StartCache(&source, tuner.Unknown()), S_OK);
+    ASSERT_HR(CTeletextServer::Create(server.Receive()), S_OK);
+    ASSERT_HR(server->StartCache(&source, tuner.Unknown()), S_OK);
     BYTE frame[1][42] = {};
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(source.notify->TeletextData(1, frame, ST_OK), S_OK);
+    for (int i = 0; i < 3; ++i) ASSERT_HR(source.notify->TeletextData(1, frame, ST_OK), S_OK);
     source.notify.Release();
 
     CWorkThread ending([&] { server.Release(); });
     ASSERT_TRUE(source.unadvising.WaitWithin(kDeadlineMs));
     ComPtr<ITeletextServer> next;
-    CWorkThread creating([&] { EXPECT_EQ(CTeletextServer::Create(next.Receive()), S_OK); });
+    CWorkThread creating([&] { EXPECT_HR(CTeletextServer::Create(next.Receive()), S_OK); });
     // Nothing can show that the new object waits, only that it is not there
     // while the old engine is held in its end: give it a moment to appear.
     EXPECT_FALSE(creating.EndsWithin(1000)) << "a second engine while the first still ends";
@@ -382,7 +383,7 @@ TEST(EngineSuccessionTest, ANewServerObjectWaitsUntilTheEngineBeforeHasEnded) {
     EXPECT_EQ(tuner.tunerUnadvises.load(), 1);
     short station = 99;
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->GetStation(&station), S_OK);
+    EXPECT_HR(next->GetStation(&station), S_OK);
     EXPECT_EQ(station, -1) << "a new engine";
     next.Release();
   }

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "HResultAssertions.h"
 #include "PageWindowSink.h"
 #include "TtMessages.h"
 
@@ -50,35 +51,35 @@ class PageWindowSinkTest : public testing::Test {
 TEST_F(PageWindowSinkTest, OffersFourInterfacesOnOneIdentity) {
   const IID* offered[] = {&IID_IPageAdvise, &IID_IHeaderAdvise, &IID_IStationAdvise, &IID_IServiceDataAdvise};
   IUnknown* identity = nullptr;
-  ASSERT_EQ(m_sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  ASSERT_HR(m_sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   for (const IID* iid : offered) {
     IUnknown* other = nullptr;
-    ASSERT_EQ(m_sink->QueryInterface(*iid, reinterpret_cast<void**>(&other)), S_OK);
+    ASSERT_HR(m_sink->QueryInterface(*iid, reinterpret_cast<void**>(&other)), S_OK);
     IUnknown* otherIdentity = nullptr;
-    ASSERT_EQ(other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&otherIdentity)), S_OK);
+    ASSERT_HR(other->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&otherIdentity)), S_OK);
     EXPECT_EQ(otherIdentity, identity);
     otherIdentity->Release();
     other->Release();
   }
   void* absent = reinterpret_cast<void*>(1);
-  EXPECT_EQ(m_sink->QueryInterface(IID_ISearchAdvise, &absent), E_NOINTERFACE);
+  EXPECT_HR(m_sink->QueryInterface(IID_ISearchAdvise, &absent), E_NOINTERFACE);
   EXPECT_EQ(absent, nullptr);
-  EXPECT_EQ(m_sink->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+  EXPECT_HR(m_sink->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
   EXPECT_EQ(identity->Release(), 1u);
 }
 
 TEST_F(PageWindowSinkTest, EachNotificationPostsItsMessage) {
   const TtMessages& tt = TtMessages::Get();
   m_sink->SetHeaderCookie(7);
-  EXPECT_EQ(m_sink->PageChanged(3), S_OK);
-  EXPECT_EQ(m_sink->NumSubPagesChanged(), S_OK);
-  EXPECT_EQ(m_sink->SubPageChanged(), S_OK);
-  EXPECT_EQ(m_sink->HeaderChanged(6), S_OK);  // another connection: dropped
-  EXPECT_EQ(m_sink->HeaderChanged(7), S_OK);
-  EXPECT_EQ(m_sink->QueryStationChange(2), S_OK);
-  EXPECT_EQ(m_sink->StationChanged(2), S_OK);
-  EXPECT_EQ(m_sink->StationReload(), S_OK);
-  EXPECT_EQ(m_sink->ServiceDataUpdate(0, 0, 30, 0), S_OK);
+  EXPECT_HR(m_sink->PageChanged(3), S_OK);
+  EXPECT_HR(m_sink->NumSubPagesChanged(), S_OK);
+  EXPECT_HR(m_sink->SubPageChanged(), S_OK);
+  EXPECT_HR(m_sink->HeaderChanged(6), S_OK);  // another connection: dropped
+  EXPECT_HR(m_sink->HeaderChanged(7), S_OK);
+  EXPECT_HR(m_sink->QueryStationChange(2), S_OK);
+  EXPECT_HR(m_sink->StationChanged(2), S_OK);
+  EXPECT_HR(m_sink->StationReload(), S_OK);
+  EXPECT_HR(m_sink->ServiceDataUpdate(0, 0, 30, 0), S_OK);
   const std::vector<Posted> posted = TakePosted();
   const Posted expected[] = {{tt.PageChanged, 3},
                              {tt.NumSubPagesChanged, 0},
@@ -95,13 +96,13 @@ TEST_F(PageWindowSinkTest, EachNotificationPostsItsMessage) {
 }
 
 TEST_F(PageWindowSinkTest, NoHeaderConnectionAndDisconnectedPostNothing) {
-  EXPECT_EQ(m_sink->HeaderChanged(0xFFFFFFFF), S_OK);  // "none" is never a connection
+  EXPECT_HR(m_sink->HeaderChanged(0xFFFFFFFF), S_OK);  // "none" is never a connection
   m_sink->SetHeaderCookie(1);
   m_sink->SetHeaderCookie(0xFFFFFFFF);
-  EXPECT_EQ(m_sink->HeaderChanged(1), S_OK);
+  EXPECT_HR(m_sink->HeaderChanged(1), S_OK);
   m_sink->Disconnect();
-  EXPECT_EQ(m_sink->PageChanged(0), S_OK);
-  EXPECT_EQ(m_sink->StationReload(), S_OK);
+  EXPECT_HR(m_sink->PageChanged(0), S_OK);
+  EXPECT_HR(m_sink->StationReload(), S_OK);
   EXPECT_TRUE(TakePosted().empty());
 }
 

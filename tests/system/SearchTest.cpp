@@ -11,6 +11,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "HResultAssertions.h"
 #include "ServerTestSupport.h"
 #include "StackObject.h"
 #include "TeletextServer.h"
@@ -98,10 +99,10 @@ class SearchTest : public ttxtest::ServerTest {
     const HRESULT hr = m_server->StartTeletextSearch(text, allWords, matchCase, wholeWord, &cookie, sink.Unknown(),
                                                      progress);
     SysFreeString(text);
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_HR(hr, S_OK);
     EXPECT_NE(cookie, kNone);
     EXPECT_TRUE(sink.WaitFinished());
-    EXPECT_EQ(m_server->EndTeletextSearch(cookie), S_OK);
+    EXPECT_HR(m_server->EndTeletextSearch(cookie), S_OK);
     // The thread drops its reference just after Finished.
     EXPECT_TRUE(sink.WaitUntilReleased()) << "the search released its sink; refs " << sink.Refs();
     return sink.Calls();
@@ -162,10 +163,10 @@ TEST_F(SearchTest, EndingASearchStopsItWithinAPageAndFinishedFollows) {
   CSearchSink sink(/*slow=*/true);
   DWORD cookie = kNone;
   BSTR text = SysAllocString(L"rain");
-  ASSERT_EQ(m_server->StartTeletextSearch(text, 0, 0, 0, &cookie, sink.Unknown(), 1), S_OK);
+  ASSERT_HR(m_server->StartTeletextSearch(text, 0, 0, 0, &cookie, sink.Unknown(), 1), S_OK);
   SysFreeString(text);
   Sleep(30);
-  EXPECT_EQ(m_server->EndTeletextSearch(cookie), S_OK);
+  EXPECT_HR(m_server->EndTeletextSearch(cookie), S_OK);
   ASSERT_TRUE(sink.WaitFinished());
   EXPECT_LT(sink.CallsStartingWith("MadeProgress").size(), 8u) << "stopped before the end";
   EXPECT_EQ(sink.Calls().back(), "Finished");
@@ -176,10 +177,10 @@ TEST_F(SearchTest, CookiesAndRefusals) {
   ttxtest::CStackObject<IUnknown> plain;  // no search sink
   DWORD cookie = 5;
   BSTR text = SysAllocString(L"news");
-  EXPECT_EQ(m_server->StartTeletextSearch(text, 0, 0, 0, &cookie, &plain, 0), E_NOINTERFACE);
+  EXPECT_HR(m_server->StartTeletextSearch(text, 0, 0, 0, &cookie, &plain, 0), E_NOINTERFACE);
   EXPECT_EQ(cookie, kNone);
   SysFreeString(text);
-  for (DWORD stale : {kNone, DWORD{0}, DWORD{1234567}}) EXPECT_EQ(m_server->EndTeletextSearch(stale), S_OK);
+  for (DWORD stale : {kNone, DWORD{0}, DWORD{1234567}}) EXPECT_HR(m_server->EndTeletextSearch(stale), S_OK);
 
   EXPECT_EQ(Search(L"", 1, 0, 0, 0), (Calls{"ProgressInfoUnavailable", "Finished"})) << "empty phrase";
   EXPECT_EQ(Search(L"\u00e9t\u00e9", 1, 0, 0, 0), (Calls{"ProgressInfoUnavailable", "FoundPage 0 1 32 0 47 1", "Finished"}))

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "HResultAssertions.h"
 #include "LumiServerTestSupport.h"
 #include "OuterObject.h"
 #include "StackObject.h"
@@ -92,7 +93,7 @@ class ModuleTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dll.Loaded()) << "lumiserver.dll not found below TTX_TEST_BIN_DIR";
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   }
   void TearDown() override { CoUninitialize(); }
 
@@ -102,7 +103,7 @@ class ModuleTest : public testing::Test {
 // ---- Registration ---------------------------------------------------------------
 
 TEST_F(ModuleTest, RegistrationWritesEveryClassAndRemovalTakesItAway) {
-  ASSERT_EQ(m_dll.registerServer(), S_OK);
+  ASSERT_HR(m_dll.registerServer(), S_OK);
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
     ttxtest::ExpectClassRegistered(*c.clsid, c.progId, c.display, m_dll.Path(), L"Free", kLibId);
@@ -115,7 +116,7 @@ TEST_F(ModuleTest, RegistrationWritesEveryClassAndRemovalTakesItAway) {
             m_dll.Path());
   EXPECT_TRUE(TypeLibraryRegistered());
 
-  ASSERT_EQ(m_dll.unregisterServer(), S_OK);
+  ASSERT_HR(m_dll.unregisterServer(), S_OK);
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
     ttxtest::ExpectClassRemoved(*c.clsid, c.progId);
@@ -128,13 +129,13 @@ TEST_F(ModuleTest, RegistrationWritesEveryClassAndRemovalTakesItAway) {
 }
 
 TEST_F(ModuleTest, RegisterClassObjectsFailsWhileTheServerIsNotRegistered) {
-  ASSERT_EQ(m_dll.unregisterServer(), S_OK);
+  ASSERT_HR(m_dll.unregisterServer(), S_OK);
   ComPtr<ITeletextSurrogate> surrogate;
-  ASSERT_EQ(m_dll.Create(CLSID_lumiviewSurrogate, IID_ITeletextSurrogate, surrogate.Receive()), S_OK);
-  EXPECT_EQ(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(surrogate->RevokeClassObjects(), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_lumiviewSurrogate, IID_ITeletextSurrogate, surrogate.Receive()), S_OK);
+  EXPECT_HR(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), REGDB_E_CLASSNOTREG);
+  EXPECT_HR(surrogate->RevokeClassObjects(), S_OK);
   surrogate.Release();
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "nothing locked by the failed registration";
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK) << "nothing locked by the failed registration";
 }
 
 // ---- With the module registered --------------------------------------------------
@@ -157,7 +158,7 @@ class RegisteredModuleTest : public ModuleTest {
   }
   void SetUp() override {
     ModuleTest::SetUp();
-    ASSERT_EQ(s_registered, S_OK) << "DllRegisterServer";
+    ASSERT_HR(s_registered, S_OK) << "DllRegisterServer";
   }
 
   static inline HRESULT s_registered = E_FAIL;
@@ -167,19 +168,19 @@ TEST_F(RegisteredModuleTest, EveryClassIsCreatedThroughTheRegistry) {
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
     ComPtr<IUnknown> object;
-    ASSERT_EQ(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, *c.iid,
+    ASSERT_HR(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, *c.iid,
                                reinterpret_cast<void**>(object.Receive())),
               S_OK);
     EXPECT_EQ(c.call(object.Get()), c.callResult);
 
     ComPtr<IUnknown> identity, back;
-    ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive())), S_OK);
-    ASSERT_EQ(identity->QueryInterface(*c.iid, reinterpret_cast<void**>(back.Receive())), S_OK);
+    ASSERT_HR(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive())), S_OK);
+    ASSERT_HR(identity->QueryInterface(*c.iid, reinterpret_cast<void**>(back.Receive())), S_OK);
     EXPECT_EQ(back.Get(), object.Get()) << "one interface pointer per interface";
     back.Release();
     ComPtr<IUnknown> other;
     const IID& otherIid = *c.iid == IID_IPageAdvise ? IID_IHeaderAdvise : IID_IPageAdvise;
-    EXPECT_EQ(object->QueryInterface(otherIid, reinterpret_cast<void**>(other.Receive())), E_NOINTERFACE);
+    EXPECT_HR(object->QueryInterface(otherIid, reinterpret_cast<void**>(other.Receive())), E_NOINTERFACE);
     EXPECT_EQ(other.Get(), nullptr);
     identity.Release();
     EXPECT_EQ(object.Detach()->Release(), 0u);
@@ -194,7 +195,7 @@ TEST_F(RegisteredModuleTest, OnlyTheServerClassCanBeAggregated) {
     if (*c.clsid == CLSID_lumiserver) continue;
     SCOPED_TRACE(c.name);
     IUnknown* object = reinterpret_cast<IUnknown*>(1);
-    EXPECT_EQ(CoCreateInstance(*c.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+    EXPECT_HR(CoCreateInstance(*c.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(object, nullptr);
   }
@@ -204,14 +205,14 @@ TEST_F(RegisteredModuleTest, OnlyTheServerClassCanBeAggregated) {
 TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
   COuter outer;
   ITeletextServer* refused = reinterpret_cast<ITeletextServer*>(1);
-  EXPECT_EQ(CoCreateInstance(CLSID_lumiserver, &outer, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  EXPECT_HR(CoCreateInstance(CLSID_lumiserver, &outer, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(&refused)),
             E_NOINTERFACE)
       << "an aggregated object hands out its inner IUnknown only";
   EXPECT_EQ(refused, nullptr);
   EXPECT_EQ(m_dll.objectCount(), 0);
 
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&outer.inner)),
             S_OK);
   EXPECT_EQ(outer.Refs(), 1u) << "creation takes no reference on the outer object";
@@ -219,22 +220,22 @@ TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
 
   // The inner IUnknown is its own identity and counts the object itself.
   IUnknown* innerAgain = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&innerAgain)), S_OK);
+  ASSERT_HR(outer.inner->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&innerAgain)), S_OK);
   EXPECT_EQ(innerAgain, outer.inner);
   EXPECT_EQ(innerAgain->Release(), 1u);
   EXPECT_EQ(outer.Refs(), 1u);
 
   // Its ITeletextServer belongs to the outer object: counts and identity.
   ITeletextServer* server = nullptr;
-  ASSERT_EQ(outer.inner->QueryInterface(IID_ITeletextServer, reinterpret_cast<void**>(&server)), S_OK);
+  ASSERT_HR(outer.inner->QueryInterface(IID_ITeletextServer, reinterpret_cast<void**>(&server)), S_OK);
   EXPECT_EQ(outer.Refs(), 2u);
   IUnknown* identity = nullptr;
-  ASSERT_EQ(server->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  ASSERT_HR(server->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, &outer);
   EXPECT_EQ(outer.Refs(), 3u);
   identity->Release();
   short station = 99;
-  EXPECT_EQ(server->GetStation(&station), S_OK);
+  EXPECT_HR(server->GetStation(&station), S_OK);
   EXPECT_EQ(station, -1) << "a new engine has no station";
   EXPECT_EQ(server->Release(), 1u) << "the outer object's count";
   EXPECT_EQ(outer.Refs(), 1u);
@@ -242,20 +243,20 @@ TEST_F(RegisteredModuleTest, AggregatedServerDelegatesToItsOuterObject) {
   EXPECT_EQ(outer.inner->Release(), 0u);
   outer.inner = nullptr;
   EXPECT_EQ(m_dll.objectCount(), 0);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
 }
 
 TEST_F(RegisteredModuleTest, ServerObjectsShareOneEngineThatEndsWithTheLast) {
   CTestSourceTuner source;  // outlives the server objects that cache from it
   ComPtr<ITeletextServer> first, second;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(first.Receive())),
             S_OK);
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(second.Receive())),
             S_OK);
-  ASSERT_EQ(first->StartCache(source.Unknown(), source.Unknown()), S_OK);
-  ASSERT_EQ(source.Deliver(ttxtest::PageOf(0x23, "SHARED PAGE")), S_OK);
+  ASSERT_HR(first->StartCache(source.Unknown(), source.Unknown()), S_OK);
+  ASSERT_HR(source.Deliver(ttxtest::PageOf(0x23, "SHARED PAGE")), S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(second.Get(), 0x23), ttxtest::Padded("SHARED PAGE")) << "seen by the other object";
   EXPECT_EQ(ttxtest::RowOneOf(first.Get(), 0x23), ttxtest::Padded("SHARED PAGE"));
 
@@ -267,54 +268,54 @@ TEST_F(RegisteredModuleTest, ServerObjectsShareOneEngineThatEndsWithTheLast) {
   EXPECT_GE(source.sourceUnadvises, 1) << "the engine's end stops caching";
   EXPECT_EQ(source.tunerUnadvises, 1);
   EXPECT_EQ(source.Refs(), 1u) << "source and tuner released";
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "the engine's module lock is gone";
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK) << "the engine's module lock is gone";
   BYTE frame[1][42] = {};
-  EXPECT_EQ(kept->TeletextData(1, frame, ST_OK), S_OK) << "a late frame reaches nothing";
+  EXPECT_HR(kept->TeletextData(1, frame, ST_OK), S_OK) << "a late frame reaches nothing";
   kept.Release();
 
   ComPtr<ITeletextServer> third;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(third.Receive())),
             S_OK);
   EXPECT_EQ(ttxtest::RowOneOf(third.Get(), 0x23), "<hr 0x00000001>") << "a new engine starts empty";
 }
 
 TEST_F(RegisteredModuleTest, CanUnloadOnlyWhenNothingIsAlive) {
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
   for (const ClassCase& c : Classes()) {
     SCOPED_TRACE(c.name);
     ComPtr<IUnknown> object;
-    ASSERT_EQ(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+    ASSERT_HR(CoCreateInstance(*c.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(object.Receive())),
               S_OK);
-    EXPECT_EQ(m_dll.canUnloadNow(), S_FALSE);
+    EXPECT_HR(m_dll.canUnloadNow(), S_FALSE);
     object.Release();
-    EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+    EXPECT_HR(m_dll.canUnloadNow(), S_OK);
   }
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(m_dll.getClassObject(CLSID_PageAdvise, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())),
+  ASSERT_HR(m_dll.getClassObject(CLSID_PageAdvise, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())),
             S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "a class object alone does not lock";
-  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK) << "a class object alone does not lock";
+  EXPECT_HR(factory->LockServer(TRUE), S_OK);
   factory.Release();
-  EXPECT_EQ(m_dll.canUnloadNow(), S_FALSE) << "LockServer(TRUE) outlives the class object";
-  ASSERT_EQ(m_dll.getClassObject(CLSID_PageAdvise, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())),
+  EXPECT_HR(m_dll.canUnloadNow(), S_FALSE) << "LockServer(TRUE) outlives the class object";
+  ASSERT_HR(m_dll.getClassObject(CLSID_PageAdvise, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())),
             S_OK);
-  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(factory->LockServer(FALSE), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
 }
 
 TEST_F(RegisteredModuleTest, ObjectCountFollowsServerObjects) {
   EXPECT_EQ(m_dll.objectCount(), 0);
   ComPtr<ITeletextServer> a, b;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(a.Receive())),
             S_OK);
   EXPECT_EQ(m_dll.objectCount(), 1);
-  ASSERT_EQ(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, b.Receive()), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, b.Receive()), S_OK);
   EXPECT_EQ(m_dll.objectCount(), 2);
   ComPtr<IPageAdvise> sink;
-  ASSERT_EQ(m_dll.Create(CLSID_PageAdvise, IID_IPageAdvise, sink.Receive()), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_PageAdvise, IID_IPageAdvise, sink.Receive()), S_OK);
   EXPECT_EQ(m_dll.objectCount(), 2) << "other classes do not count";
   ComPtr<ITeletextServer> copy = a;
   a.Release();
@@ -345,14 +346,14 @@ struct ApartmentResults {
 TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
   CTestSourceTuner source;  // outlives the server object that caches from it
   ComPtr<ITeletextServer> server;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(server.Receive())),
             S_OK);
-  ASSERT_EQ(server->StartCache(source.Unknown(), source.Unknown()), S_OK);
-  ASSERT_EQ(source.Deliver(ttxtest::PageOf(0x45, "ACROSS APARTMENTS")), S_OK);
+  ASSERT_HR(server->StartCache(source.Unknown(), source.Unknown()), S_OK);
+  ASSERT_HR(source.Deliver(ttxtest::PageOf(0x45, "ACROSS APARTMENTS")), S_OK);
 
   IStream* stream = nullptr;
-  ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_ITeletextServer, server.Get(), &stream), S_OK);
+  ASSERT_HR(CoMarshalInterThreadInterfaceInStream(IID_ITeletextServer, server.Get(), &stream), S_OK);
   ApartmentResults r;
   CApartmentHeaderSink sink;  // used in the apartment only; checked here when it goes
   std::thread apartment([&] {
@@ -379,16 +380,16 @@ TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
   });
   apartment.join();
 
-  EXPECT_EQ(r.init, S_OK);
-  ASSERT_EQ(r.unmarshal, S_OK);
+  EXPECT_HR(r.init, S_OK);
+  ASSERT_HR(r.unmarshal, S_OK);
   EXPECT_TRUE(r.isProxy) << "the other apartment gets a proxy, not the object";
-  EXPECT_EQ(r.page, S_OK);
+  EXPECT_HR(r.page, S_OK);
   EXPECT_EQ(r.row, ttxtest::Padded("ACROSS APARTMENTS")) << "the page record crossed whole";
-  EXPECT_EQ(r.name, S_OK);
+  EXPECT_HR(r.name, S_OK);
   EXPECT_EQ(r.stationName, L"TEST");
-  EXPECT_EQ(r.advise, S_OK) << "the sink is reached through its own proxy";
+  EXPECT_HR(r.advise, S_OK) << "the sink is reached through its own proxy";
   EXPECT_EQ(r.cookie, 0u);
-  EXPECT_EQ(r.unadvise, S_OK);
+  EXPECT_HR(r.unadvise, S_OK);
   EXPECT_EQ(r.cookieAfter, 0xFFFFFFFFu);
   EXPECT_EQ(r.sinkRefsAfter, 1u) << "the server let go of the sink";
 }
@@ -397,19 +398,19 @@ TEST_F(RegisteredModuleTest, TheProxyStubCarriesCallsFromAnotherApartment) {
 
 TEST_F(RegisteredModuleTest, RegisterSurrogateWithAnAppIdSetsOnlyTheClassValue) {
   ComPtr<ITeletextServer> server;
-  ASSERT_EQ(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
   const std::wstring appId = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
   BSTR module = SysAllocString(L"C:\\Program Files\\Velmor's\\lumiproxy.exe");
   BSTR appIdText = SysAllocString(appId.c_str());
 
-  EXPECT_EQ(server->RegisterSurrogate(module, appIdText, TRUE), S_OK);
+  EXPECT_HR(server->RegisterSurrogate(module, appIdText, TRUE), S_OK);
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, kServerClassKey, L"AppID"), appId);
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"AppID\\") + kServerAppId)) << "script 108 not run";
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, kServerClassKey + std::wstring(L"\\InprocServer32"), nullptr),
             m_dll.Path())
       << "the class registration is untouched";
 
-  EXPECT_EQ(server->RegisterSurrogate(module, appIdText, FALSE), S_OK);
+  EXPECT_HR(server->RegisterSurrogate(module, appIdText, FALSE), S_OK);
   EXPECT_FALSE(ValueExists(HKEY_CLASSES_ROOT, kServerClassKey, L"AppID"));
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kServerClassKey + std::wstring(L"\\InprocServer32")));
   SysFreeString(module);
@@ -418,7 +419,7 @@ TEST_F(RegisteredModuleTest, RegisterSurrogateWithAnAppIdSetsOnlyTheClassValue) 
 
 TEST_F(RegisteredModuleTest, RegisterSurrogateWithAProgramWritesItsAppIdKeys) {
   ComPtr<ITeletextServer> server;
-  ASSERT_EQ(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
   // A quote in the name must survive the script.
   const std::wstring program = L"Velmor's lumiproxy.exe";
   const std::wstring programKey = L"AppID\\" + program;
@@ -426,13 +427,13 @@ TEST_F(RegisteredModuleTest, RegisterSurrogateWithAProgramWritesItsAppIdKeys) {
   BSTR module = SysAllocString(L"C:\\lumiproxy.exe");
   BSTR programText = SysAllocString(program.c_str());
 
-  EXPECT_EQ(server->RegisterSurrogate(module, programText, TRUE), S_OK);
+  EXPECT_HR(server->RegisterSurrogate(module, programText, TRUE), S_OK);
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, kServerClassKey, L"AppID"), kServerAppId);
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, appIdKey, nullptr), L"Teletext Server");
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, programKey, L"AppID"), kServerAppId);
   EXPECT_EQ(StringValue(HKEY_CLASSES_ROOT, programKey, L"DllSurrogate"), program);
 
-  EXPECT_EQ(server->RegisterSurrogate(module, programText, FALSE), S_OK);
+  EXPECT_HR(server->RegisterSurrogate(module, programText, FALSE), S_OK);
   EXPECT_FALSE(ValueExists(HKEY_CLASSES_ROOT, kServerClassKey, L"AppID"));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, appIdKey));
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, programKey));
@@ -443,12 +444,12 @@ TEST_F(RegisteredModuleTest, RegisterSurrogateWithAProgramWritesItsAppIdKeys) {
 
 TEST_F(RegisteredModuleTest, RegisterSurrogateRefusesAnEmptyName) {
   ComPtr<ITeletextServer> server;
-  ASSERT_EQ(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
+  ASSERT_HR(m_dll.Create(CLSID_lumiserver, IID_ITeletextServer, server.Receive()), S_OK);
   BSTR module = SysAllocString(L"C:\\lumiproxy.exe");
   BSTR empty = SysAllocString(L"");
   for (BSTR name : {empty, static_cast<BSTR>(nullptr)}) {
     for (LONG doRegister : {TRUE, FALSE}) {
-      EXPECT_EQ(server->RegisterSurrogate(module, name, doRegister), E_INVALIDARG);
+      EXPECT_HR(server->RegisterSurrogate(module, name, doRegister), E_INVALIDARG);
     }
   }
   EXPECT_FALSE(ValueExists(HKEY_CLASSES_ROOT, L"AppID", L"DllSurrogate"));
@@ -461,36 +462,36 @@ TEST_F(RegisteredModuleTest, RegisterSurrogateRefusesAnEmptyName) {
 
 TEST_F(RegisteredModuleTest, RegisterClassObjectsPublishesTheServerUntilRevoked) {
   ComPtr<ITeletextSurrogate> surrogate;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiviewSurrogate, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextSurrogate,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiviewSurrogate, nullptr, CLSCTX_INPROC_SERVER, IID_ITeletextSurrogate,
                              reinterpret_cast<void**>(surrogate.Receive())),
             S_OK);
-  ASSERT_EQ(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), S_OK);
-  EXPECT_EQ(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), CO_E_OBJISREG) << "one registration at a time";
+  ASSERT_HR(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), S_OK);
+  EXPECT_HR(surrogate->RegisterClassObjects(CLSCTX_LOCAL_SERVER, 0), CO_E_OBJISREG) << "one registration at a time";
 
   // The registered class object is found for local activation in this process.
   ComPtr<IClassFactory> published;
-  ASSERT_EQ(CoGetClassObject(CLSID_lumiserver, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
+  ASSERT_HR(CoGetClassObject(CLSID_lumiserver, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory,
                              reinterpret_cast<void**>(published.Receive())),
             S_OK);
   ComPtr<ITeletextServer> server;
-  EXPECT_EQ(published->CreateInstance(nullptr, IID_ITeletextServer, reinterpret_cast<void**>(server.Receive())),
+  EXPECT_HR(published->CreateInstance(nullptr, IID_ITeletextServer, reinterpret_cast<void**>(server.Receive())),
             S_OK);
   server.Release();
   published.Release();
 
-  EXPECT_EQ(surrogate->RevokeClassObjects(), S_OK);
-  EXPECT_EQ(surrogate->RevokeClassObjects(), S_OK) << "the second revocation does nothing";
+  EXPECT_HR(surrogate->RevokeClassObjects(), S_OK);
+  EXPECT_HR(surrogate->RevokeClassObjects(), S_OK) << "the second revocation does nothing";
   EXPECT_EQ(surrogate.Detach()->Release(), 0u);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK) << "the class object's lock went with the registration";
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK) << "the class object's lock went with the registration";
 }
 
 TEST_F(RegisteredModuleTest, DestroyingTheSurrogateObjectRevokesItsRegistration) {
   ComPtr<ITeletextSurrogate> surrogate;
-  ASSERT_EQ(m_dll.Create(CLSID_lumiviewSurrogate, IID_ITeletextSurrogate, surrogate.Receive()), S_OK);
-  ASSERT_EQ(surrogate->RegisterClassObjects(CLSCTX_INPROC_SERVER, 0), S_OK);
-  EXPECT_EQ(m_dll.canUnloadNow(), S_FALSE);
+  ASSERT_HR(m_dll.Create(CLSID_lumiviewSurrogate, IID_ITeletextSurrogate, surrogate.Receive()), S_OK);
+  ASSERT_HR(surrogate->RegisterClassObjects(CLSCTX_INPROC_SERVER, 0), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_FALSE);
   surrogate.Release();
-  EXPECT_EQ(m_dll.canUnloadNow(), S_OK);
+  EXPECT_HR(m_dll.canUnloadNow(), S_OK);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "HResultAssertions.h"
 #include "ServerTestSupport.h"
 #include "StackObject.h"
 #include "TeletextServer.h"
@@ -49,19 +50,19 @@ class CCountingSink final
 };
 
 TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
-  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
   {
     ComPtr<ITeletextServer> server;
     ComPtr<CTeletext> engine;
-    ASSERT_EQ(CTeletextServer::Create(server.Receive()), S_OK);
-    ASSERT_EQ(CTeletext::Acquire(engine.Receive()), S_OK);
+    ASSERT_HR(CTeletextServer::Create(server.Receive()), S_OK);
+    ASSERT_HR(CTeletext::Acquire(engine.Receive()), S_OK);
     engine->Engine().SetCurrentStation(0);
 
     // Registrations that stay for the whole run.
     CCountingSink stayer;
     DWORD headerCookie = kNone, serviceCookie = kNone;
-    ASSERT_EQ(server->AdviseHeader(0, 1, &headerCookie, stayer.Unknown()), S_OK);
-    ASSERT_EQ(server->AdviseServiceData(0, 0, 30, 0, &serviceCookie, stayer.Unknown()), S_OK);
+    ASSERT_HR(server->AdviseHeader(0, 1, &headerCookie, stayer.Unknown()), S_OK);
+    ASSERT_HR(server->AdviseServiceData(0, 0, 30, 0, &serviceCookie, stayer.Unknown()), S_OK);
 
     constexpr int kFrames = 600;
     std::atomic<bool> feeding{true};
@@ -92,19 +93,19 @@ TEST(ServerStressTest, ClientsPacketsSearchesAndClearsTogether) {
         while (feeding) {
           DWORD page = kNone, header = kNone, search = kNone;
           const BYTE p = static_cast<BYTE>(random() % 40);
-          EXPECT_EQ(server->AdvisePage(0, 1, p, 0, &page, sink.Unknown()), S_OK);
-          EXPECT_EQ(server->AdviseHeader(0, 2, &header, sink.Unknown()), S_OK);
+          EXPECT_HR(server->AdvisePage(0, 1, p, 0, &page, sink.Unknown()), S_OK);
+          EXPECT_HR(server->AdviseHeader(0, 2, &header, sink.Unknown()), S_OK);
           TELETEXT_PAGE record;
           BYTE sub = 0;
           server->GetTeletextPage(0, 1, p, &sub, &record, 0);
           if (random() % 8 == 0) {
             BSTR phrase = SysAllocString(L"news");
-            EXPECT_EQ(server->StartTeletextSearch(phrase, 0, 0, 0, &search, sink.Unknown(), 1), S_OK);
+            EXPECT_HR(server->StartTeletextSearch(phrase, 0, 0, 0, &search, sink.Unknown(), 1), S_OK);
             SysFreeString(phrase);
           }
           if (c == 0 && random() % 16 == 0) server->ClearCache(0);
-          EXPECT_EQ(server->UnAdvisePage(&page), S_OK);
-          EXPECT_EQ(server->UnAdviseHeader(&header), S_OK);
+          EXPECT_HR(server->UnAdvisePage(&page), S_OK);
+          EXPECT_HR(server->UnAdviseHeader(&header), S_OK);
           if (search != kNone) server->EndTeletextSearch(search);
         }
         CoUninitialize();

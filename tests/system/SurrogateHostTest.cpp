@@ -15,6 +15,7 @@
 #include "ComPtr.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
+#include "HResultAssertions.h"
 #include "StackObject.h"
 #include "TestPaths.h"
 #include "TextConversion.h"
@@ -66,7 +67,7 @@ class CPageCounter final : public ttxtest::CStackObject<IPageAdvise> {
 class SurrogateHostTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
+    ASSERT_HR(ttxtest::RegisterDll(ttxtest::LumiServerPath(), true), S_OK);
     ASSERT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::LumiProxyPath() + L"\" /RegServer"), 0);
     // A generated service of two minutes: its pages change as it plays.
     s_dumpFile = ttxtest::GeneratedDumpFile("surrogate-demo.dump", 7, 120);
@@ -79,7 +80,7 @@ class SurrogateHostTest : public testing::Test {
     ttxtest::ClearSettings();
   }
 
-  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+  void SetUp() override { ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
   void TearDown() override { CoUninitialize(); }
 
   static std::string s_dumpFile;
@@ -89,7 +90,7 @@ std::string SurrogateHostTest::s_dumpFile;
 
 TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
   ComPtr<ITeletextServer> first;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(first.Receive())),
             S_OK);
   const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
@@ -103,7 +104,7 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
 
   CPageCounter counter;
   DWORD cookie = 0;
-  ASSERT_EQ(first->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
+  ASSERT_HR(first->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
   EXPECT_TRUE(WaitFor([&] { return counter.Changes() >= 2; }, 30s)) << "PageChanged calls: " << counter.Changes();
 
   // A second client process sees the same cache through the same host.
@@ -113,7 +114,7 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
   EXPECT_NE(printed.find("QORTEL"), std::string::npos) << printed;
   EXPECT_EQ(ttxtest::ProcessesNamed(L"lumiproxy.exe"), hosts);
 
-  ASSERT_EQ(first->UnAdvisePage(&cookie), S_OK);
+  ASSERT_HR(first->UnAdvisePage(&cookie), S_OK);
   EXPECT_EQ(counter.Refs(), 1u);
   first.Release();
   const bool ended = ttxtest::WaitForProcessEnd(hosts[0], 30000);
@@ -125,7 +126,7 @@ TEST_F(SurrogateHostTest, ClientsShareOneHostThatEndsAfterTheLast) {
 // on serving and calling the clients that are left.
 TEST_F(SurrogateHostTest, ClientKilledWhileAdvisedDoesNotWedgeTheHost) {
   ComPtr<ITeletextServer> server;
-  ASSERT_EQ(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
+  ASSERT_HR(CoCreateInstance(CLSID_lumiserver, nullptr, CLSCTX_LOCAL_SERVER, IID_ITeletextServer,
                              reinterpret_cast<void**>(server.Receive())),
             S_OK);
   const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
@@ -142,11 +143,11 @@ TEST_F(SurrogateHostTest, ClientKilledWhileAdvisedDoesNotWedgeTheHost) {
 
   CPageCounter counter;
   DWORD cookie = 0;
-  ASSERT_EQ(server->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
+  ASSERT_HR(server->AdvisePage(0, 1, 0x00, subPage, &cookie, &counter), S_OK);
   EXPECT_TRUE(WaitFor([&] { return counter.Changes() >= 3; }, 30s)) << "PageChanged calls: " << counter.Changes();
   std::string printed;
   EXPECT_EQ(ttxtest::RunProgram(L"\"" + ttxtest::ClientPath() + L"\" 100", 60000, &printed), 0) << printed;
-  ASSERT_EQ(server->UnAdvisePage(&cookie), S_OK);
+  ASSERT_HR(server->UnAdvisePage(&cookie), S_OK);
   server.Release();
   // Wine never runs down the references of a client that died (Windows
   // does after some minutes), so its server object keeps the host alive.
@@ -200,7 +201,7 @@ TEST_F(SurrogateHostTest, EveryRegistrationStepRunsWhenTheAppIdScriptFails) {
   ASSERT_FALSE(ClassesKeyExists(kProxyClsidKey));
 
   HRESULT exitCode = static_cast<HRESULT>(ttxtest::RunProgram(L"\"" + broken + L"\" /RegServer"));
-  EXPECT_EQ(exitCode, DISP_E_EXCEPTION) << std::hex << exitCode;
+  EXPECT_HR(exitCode, DISP_E_EXCEPTION);
   EXPECT_FALSE(ClassesKeyExists(appIdKey));
   EXPECT_EQ(ReadClassesString(kProxyClsidKey, nullptr), L"lumiproxy");
   EXPECT_EQ(ReadClassesString(std::wstring(kProxyClsidKey) + L"\\LocalServer32", nullptr), broken);
@@ -209,7 +210,7 @@ TEST_F(SurrogateHostTest, EveryRegistrationStepRunsWhenTheAppIdScriptFails) {
   EXPECT_EQ(ReadClassesString(kServerClsidKey, L"AppID"), kProxyAppId);
 
   exitCode = static_cast<HRESULT>(ttxtest::RunProgram(L"\"" + broken + L"\" /UnregServer"));
-  EXPECT_EQ(exitCode, DISP_E_EXCEPTION) << std::hex << exitCode;
+  EXPECT_HR(exitCode, DISP_E_EXCEPTION);
   EXPECT_FALSE(ClassesKeyExists(kProxyClsidKey));
   EXPECT_FALSE(ClassesKeyExists(L"VelmorTessaline.TeletextProxy"));
   EXPECT_FALSE(ClassesKeyExists(kProxyTypeLibKey));
@@ -240,7 +241,7 @@ TEST_F(SurrogateHostTest, ShortPathBeyondMaxPathIsLoggedUnderItsOwnStep) {
 
   const size_t logStart = ttxtest::QorLogSize();
   const HRESULT exitCode = static_cast<HRESULT>(ttxtest::RunProgram(L"\"" + copy + L"\" /RegServer"));
-  EXPECT_EQ(exitCode, E_OUTOFMEMORY) << std::hex << exitCode;
+  EXPECT_HR(exitCode, E_OUTOFMEMORY);
   const std::string log = ttxtest::QorLogText(logStart);
   EXPECT_NE(log.find("TeletextSurrogate.cpp("), std::string::npos) << log;
   EXPECT_NE(log.find(" : error 0x8007000E '"), std::string::npos) << log;
@@ -280,10 +281,10 @@ TEST_F(SurrogateHostTest, CommandLineThatIsExactlyAClassIdentifierHostsThatClass
       << "the host never published HeaderAdvise";
   if (factory) {
     ComPtr<IHeaderAdvise> sink;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IHeaderAdvise, reinterpret_cast<void**>(sink.Receive())), S_OK);
+    EXPECT_HR(factory->CreateInstance(nullptr, IID_IHeaderAdvise, reinterpret_cast<void**>(sink.Receive())), S_OK);
     // The do-nothing class's answer, carried back from the host.
     if (sink) {
-      EXPECT_EQ(sink->HeaderChanged(7), E_NOTIMPL);
+      EXPECT_HR(sink->HeaderChanged(7), E_NOTIMPL);
     }
   }
   factory.Release();

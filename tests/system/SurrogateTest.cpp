@@ -10,6 +10,7 @@
 
 #include "ComPtr.h"
 #include "HostTestFiles.h"
+#include "HResultAssertions.h"
 #include "Surrogate.h"
 #include "SurrogateClassFactory.h"
 #include "lumiproxy.h"
@@ -29,7 +30,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 class SurrogateTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
+  void SetUp() override { ASSERT_HR(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK); }
   void TearDown() override { CoUninitialize(); }
 };
 
@@ -37,10 +38,10 @@ class SurrogateTest : public testing::Test {
 ComPtr<IMarshal> WrappingFactoryMarshal(REFCLSID clsid) {
   ComPtr<ISurrogateClassFactory> factory;
   ComPtr<IMarshal> marshal;
-  EXPECT_EQ(CSurrogateClassFactory::Create(factory.Receive()), S_OK);
+  EXPECT_HR(CSurrogateClassFactory::Create(factory.Receive()), S_OK);
   if (!factory) return marshal;
-  EXPECT_EQ(factory->SetCLSID(clsid), S_OK);
-  EXPECT_EQ(factory.As(marshal), S_OK);
+  EXPECT_HR(factory->SetCLSID(clsid), S_OK);
+  EXPECT_HR(factory.As(marshal), S_OK);
   return marshal;
 }
 
@@ -52,14 +53,14 @@ TEST_F(SurrogateTest, WrappingFactoryRefusesMarshalSizeAndUnmarshallingAndLogsEa
   ASSERT_TRUE(marshal);
 
   CLSID unmarshaler = kHostedB;
-  EXPECT_EQ(marshal->GetUnmarshalClass(IID_IClassFactory, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL,
+  EXPECT_HR(marshal->GetUnmarshalClass(IID_IClassFactory, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL,
                                        &unmarshaler),
             S_OK);
   EXPECT_TRUE(IsEqualCLSID(unmarshaler, CLSID_StdMarshal));
 
   size_t logStart = ttxtest::QorLogSize();
   DWORD size = 0xDEADBEEF;
-  EXPECT_EQ(marshal->GetMarshalSizeMax(IID_IClassFactory, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL, &size),
+  EXPECT_HR(marshal->GetMarshalSizeMax(IID_IClassFactory, nullptr, MSHCTX_LOCAL, nullptr, MSHLFLAGS_NORMAL, &size),
             E_UNEXPECTED);
   EXPECT_EQ(size, 0xDEADBEEFu) << "no size is made up";
   std::string log = ttxtest::QorLogText(logStart);
@@ -69,12 +70,12 @@ TEST_F(SurrogateTest, WrappingFactoryRefusesMarshalSizeAndUnmarshallingAndLogsEa
 
   logStart = ttxtest::QorLogSize();
   void* unmarshalled = &size;
-  EXPECT_EQ(marshal->UnmarshalInterface(nullptr, IID_IClassFactory, &unmarshalled), E_UNEXPECTED);
+  EXPECT_HR(marshal->UnmarshalInterface(nullptr, IID_IClassFactory, &unmarshalled), E_UNEXPECTED);
   log = ttxtest::QorLogText(logStart);
   EXPECT_EQ(Occurrences(log, "SurrogateClassFactory.cpp("), 1u) << log;
   EXPECT_NE(log.find("- E_UNEXPECTED"), std::string::npos) << log;
 
-  EXPECT_EQ(marshal->DisconnectObject(0), S_OK);
+  EXPECT_HR(marshal->DisconnectObject(0), S_OK);
 }
 
 // The thread that published the classes waits in its message loop, as the
@@ -82,7 +83,7 @@ TEST_F(SurrogateTest, WrappingFactoryRefusesMarshalSizeAndUnmarshallingAndLogsEa
 // COM calls it, revokes both classes and posts the quit message there.
 TEST_F(SurrogateTest, FreeSurrogateRevokesEveryClassAndEndsThePublishingThreadsLoop) {
   ComPtr<CSurrogate> surrogate;
-  ASSERT_EQ(CSurrogate::Create(surrogate.Receive()), S_OK);
+  ASSERT_HR(CSurrogate::Create(surrogate.Receive()), S_OK);
 
   HANDLE published = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(published, nullptr);
@@ -113,18 +114,18 @@ TEST_F(SurrogateTest, FreeSurrogateRevokesEveryClassAndEndsThePublishingThreadsL
   HANDLE thread = CreateThread(nullptr, 0, Publisher::Publish, &publisher, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   ASSERT_EQ(WaitForSingleObject(published, 30000), WAIT_OBJECT_0);
-  EXPECT_EQ(loadA, S_OK);
-  EXPECT_EQ(loadB, S_OK);
+  EXPECT_HR(loadA, S_OK);
+  EXPECT_HR(loadB, S_OK);
 
   // Published for local servers: this apartment finds the wrapping factories.
   for (const CLSID& clsid : {kHostedA, kHostedB}) {
     ComPtr<ISurrogateClassFactory> wrapper;
-    EXPECT_EQ(CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IID_ISurrogateClassFactory,
+    EXPECT_HR(CoGetClassObject(clsid, CLSCTX_LOCAL_SERVER, nullptr, IID_ISurrogateClassFactory,
                                reinterpret_cast<void**>(wrapper.Receive())),
               S_OK);
   }
 
-  EXPECT_EQ(surrogate->FreeSurrogate(), S_OK);
+  EXPECT_HR(surrogate->FreeSurrogate(), S_OK);
   const DWORD ended = WaitForSingleObject(thread, 30000);
   EXPECT_EQ(ended, WAIT_OBJECT_0) << "the publishing thread's loop did not end";
   if (ended == WAIT_OBJECT_0) {

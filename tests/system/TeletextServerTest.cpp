@@ -14,6 +14,7 @@
 
 #include "ComPtr.h"
 #include "EngineTestSupport.h"
+#include "HResultAssertions.h"
 #include "LumiServerTestSupport.h"
 #include "ServerTestSupport.h"
 #include "StackObject.h"
@@ -51,13 +52,13 @@ TEST_F(TeletextServerTest, PagesReceivedThroughTheSourceInterfaceAreRetrieved) {
   TELETEXT_PAGE page;
   std::memset(&page, 0xCD, sizeof page);
   BYTE subPage = 1;
-  ASSERT_EQ(m_server->GetTeletextPage(0, 1, 0x23, &subPage, &page, -1), S_OK);
+  ASSERT_HR(m_server->GetTeletextPage(0, 1, 0x23, &subPage, &page, -1), S_OK);
   EXPECT_EQ(subPage, 1);
   EXPECT_EQ(ttxtest::RowText(page.Display[0]), ttxtest::Padded("SECOND SUBPAGE"));
   EXPECT_TRUE(ttx::IsRowEmpty(page.Display[1]));
 
   BYTE count = 0xCD;
-  EXPECT_EQ(m_server->GetNumSubPages(0, 1, 0x23, &count), S_OK);
+  EXPECT_HR(m_server->GetNumSubPages(0, 1, 0x23, &count), S_OK);
   EXPECT_EQ(count, 2);
 }
 
@@ -69,44 +70,44 @@ TEST_F(TeletextServerTest, ResultCodesOfRetrieval) {
   BYTE row[42];
   std::memset(row, 0xCD, sizeof row);
 
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x01, &subPage, &page, 0), S_FALSE) << "page not cached";
-  EXPECT_EQ(m_server->GetTeletextPage(-1, 1, 0x00, &subPage, &page, 0), S_FALSE) << "channel -1";
-  EXPECT_EQ(m_server->GetTeletextPage(0, 8, 0x00, &subPage, &page, 0), S_FALSE) << "magazine 8";
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x00, nullptr, &page, 0), E_POINTER);
-  EXPECT_EQ(m_server->GetNumSubPages(-1, 1, 0x00, &count), E_UNEXPECTED);
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x01, &subPage, &page, 0), S_FALSE) << "page not cached";
+  EXPECT_HR(m_server->GetTeletextPage(-1, 1, 0x00, &subPage, &page, 0), S_FALSE) << "channel -1";
+  EXPECT_HR(m_server->GetTeletextPage(0, 8, 0x00, &subPage, &page, 0), S_FALSE) << "magazine 8";
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x00, nullptr, &page, 0), E_POINTER);
+  EXPECT_HR(m_server->GetNumSubPages(-1, 1, 0x00, &count), E_UNEXPECTED);
   EXPECT_EQ(count, 0xCD) << "left untouched";
-  EXPECT_EQ(m_server->GetNumSubPages(5, 1, 0x00, &count), S_OK);
+  EXPECT_HR(m_server->GetNumSubPages(5, 1, 0x00, &count), S_OK);
   EXPECT_EQ(count, 0) << "station never received";
 
-  EXPECT_EQ(m_server->GetHeaderRow(0, 8, row), E_INVALIDARG);
+  EXPECT_HR(m_server->GetHeaderRow(0, 8, row), E_INVALIDARG);
   EXPECT_EQ(row[0], 0xCD) << "refused call leaves the row alone";
-  EXPECT_EQ(m_server->GetHeaderRow(0, 1, row), S_OK);
+  EXPECT_HR(m_server->GetHeaderRow(0, 1, row), S_OK);
   EXPECT_EQ(row[10], ttxtest::TimeFiller(1)[10] & 0x7F) << "latest header of magazine 1, parity removed";
 
-  EXPECT_EQ(m_server->GetServiceData(0, 0, 29, 0, row), S_FALSE);
-  EXPECT_EQ(m_server->ClearCache(0), S_OK);
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0), S_FALSE) << "cleared";
-  EXPECT_EQ(m_server->ClearCache(77), S_OK) << "station never seen";
+  EXPECT_HR(m_server->GetServiceData(0, 0, 29, 0, row), S_FALSE);
+  EXPECT_HR(m_server->ClearCache(0), S_OK);
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x00, &subPage, &page, 0), S_FALSE) << "cleared";
+  EXPECT_HR(m_server->ClearCache(77), S_OK) << "station never seen";
 }
 
 TEST_F(TeletextServerTest, ServiceDataIsStoredPerStation) {
   Deliver({ttxtest::ServicePacket(1, 30, 5)});
   BYTE row[42];
-  ASSERT_EQ(m_server->GetServiceData(0, 1, 30, 5, row), S_OK);
+  ASSERT_HR(m_server->GetServiceData(0, 1, 30, 5, row), S_OK);
   EXPECT_EQ(std::memcmp(row, ttxtest::ServicePacket(1, 30, 5).data(), 42), 0);
-  EXPECT_EQ(m_server->GetServiceData(1, 1, 30, 5, row), S_FALSE);
+  EXPECT_HR(m_server->GetServiceData(1, 1, 30, 5, row), S_FALSE);
 }
 
 TEST_F(TeletextServerTest, EveryServerObjectSharesOneEngine) {
   ComPtr<ITeletextServer> second;
-  ASSERT_EQ(CTeletextServer::Create(second.Receive()), S_OK);
+  ASSERT_HR(CTeletextServer::Create(second.Receive()), S_OK);
   TransmitPage(0x50, 0, "SHARED");
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(second->GetTeletextPage(0, 1, 0x50, &subPage, &page, -1), S_OK);
+  EXPECT_HR(second->GetTeletextPage(0, 1, 0x50, &subPage, &page, -1), S_OK);
 
   ComPtr<CTeletext> again;
-  ASSERT_EQ(CTeletext::Acquire(again.Receive()), S_OK);
+  ASSERT_HR(CTeletext::Acquire(again.Receive()), S_OK);
   EXPECT_EQ(again.Get(), m_engine.Get());
 }
 
@@ -116,34 +117,34 @@ TEST_F(TeletextServerTest, TheEngineEndsWithItsLastReference) {
   m_server.Release();
   m_engine.Release();
 
-  ASSERT_EQ(CTeletextServer::Create(m_server.Receive()), S_OK);
-  ASSERT_EQ(CTeletext::Acquire(m_engine.Receive()), S_OK);
+  ASSERT_HR(CTeletextServer::Create(m_server.Receive()), S_OK);
+  ASSERT_HR(CTeletext::Acquire(m_engine.Receive()), S_OK);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x51, &subPage, &page, -1), S_FALSE)
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x51, &subPage, &page, -1), S_FALSE)
       << "a new engine starts empty (old engine " << before << ")";
 }
 
 // The source and the tuner are handed one notify object with one identity.
 TEST_F(TeletextServerTest, SourceAndTunerGetOneNotifyObject) {
   ttxtest::CTestSourceTuner source;
-  ASSERT_EQ(m_server->StartCache(static_cast<IWorldStandardTeletext*>(&source), static_cast<ITvTuner*>(&source)),
+  ASSERT_HR(m_server->StartCache(static_cast<IWorldStandardTeletext*>(&source), static_cast<ITvTuner*>(&source)),
             S_OK);
   ASSERT_TRUE(source.notify);
   ComPtr<IUnknown> unknown;
   ComPtr<ITvTunerNotify> tunerNotify;
   ComPtr<IUnknown> again;
-  ASSERT_EQ(source.notify.As(unknown), S_OK);
-  ASSERT_EQ(unknown.As(tunerNotify), S_OK);
-  ASSERT_EQ(tunerNotify.As(again), S_OK);
+  ASSERT_HR(source.notify.As(unknown), S_OK);
+  ASSERT_HR(unknown.As(tunerNotify), S_OK);
+  ASSERT_HR(tunerNotify.As(again), S_OK);
   EXPECT_EQ(again.Get(), unknown.Get());
   ComPtr<ITeletextServer> wrong;
-  EXPECT_EQ(unknown.As(wrong), E_NOINTERFACE);
+  EXPECT_HR(unknown.As(wrong), E_NOINTERFACE);
   EXPECT_EQ(wrong.Get(), nullptr);
   unknown.Release();
   tunerNotify.Release();
   again.Release();
-  EXPECT_EQ(m_server->StopCache(), S_OK);
+  EXPECT_HR(m_server->StopCache(), S_OK);
 }
 
 TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
@@ -154,7 +155,7 @@ TEST_F(TeletextServerTest, AnOverflowFrameIsLoggedAndIgnored) {
   Deliver({ttxtest::TimeFiller(1)});
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(0, 1, 0x60, &subPage, &page, -1), S_FALSE)
+  EXPECT_HR(m_server->GetTeletextPage(0, 1, 0x60, &subPage, &page, -1), S_FALSE)
       << "the page under assembly is lost";
 }
 
@@ -213,7 +214,7 @@ TEST_F(TeletextServerTest, RealArchiveThroughTheSourceInterface) {
   for (BYTE magazine = 0; magazine < 8; ++magazine) {
     for (int page = 0; page < 0xFF; ++page) {
       BYTE count = 0;
-      ASSERT_EQ(m_server->GetNumSubPages(0, magazine, static_cast<BYTE>(page), &count), S_OK);
+      ASSERT_HR(m_server->GetNumSubPages(0, magazine, static_cast<BYTE>(page), &count), S_OK);
       pages += count > 0;
     }
   }
@@ -223,7 +224,7 @@ TEST_F(TeletextServerTest, RealArchiveThroughTheSourceInterface) {
   EXPECT_EQ(pages, 103);
   TELETEXT_PAGE page;
   BYTE subPage = 0;
-  EXPECT_EQ(m_server->GetTeletextPage(0, 2, 0x00, &subPage, &page, 0), S_OK) << "page 200";
+  EXPECT_HR(m_server->GetTeletextPage(0, 2, 0x00, &subPage, &page, 0), S_OK) << "page 200";
 }
 
 }  // namespace

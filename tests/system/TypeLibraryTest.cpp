@@ -69,7 +69,7 @@ class LibraryAttributes : public testing::TestWithParam<LibraryCase> {};
 TEST_P(LibraryAttributes, IdentifierVersionAndHelpString) {
   const LibraryCase& c = GetParam();
   TypeLibrary lib(c.file);
-  ASSERT_HR(lib.Result(), S_OK) << "LoadTypeLibEx " << c.file << " got hr 0x" << std::hex << lib.Result();
+  ASSERT_HR(lib.Result(), S_OK) << "LoadTypeLibEx " << c.file;
   TLIBATTR* attr = nullptr;
   ASSERT_HR(lib.Get()->GetLibAttr(&attr), S_OK);
   EXPECT_EQ(GuidText(attr->guid), c.libid);
