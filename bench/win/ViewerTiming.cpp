@@ -112,7 +112,7 @@ bool MeasureRun(Run& run) {
   if (!WaitFor(
           [&] {
             GoTo(windows.frame, 2);
-            return !ttxtest::PageNumberGreen(windows.page);
+            return ttxtest::WaitForQueue(windows.frame, kLimit) && !ttxtest::PageNumberGreen(windows.page);
           },
           kLimit))
     return Fail("page 200 did not arrive");

@@ -229,6 +229,22 @@ LRESULT SendRegistered(HWND window, const wchar_t* name, WPARAM wParam, LPARAM l
   return SendMessageW(window, RegisterWindowMessageW(name), wParam, lParam);
 }
 
+bool WaitForQueue(HWND frame, std::chrono::milliseconds limit) {
+  constexpr UINT kMarkerButton = 142;  // Home: always enabled, never checked
+  const HWND toolBar = FindToolBar(frame);
+  const auto stateIs = [&](BYTE wanted) {
+    const std::optional<BYTE> state = ToolBarButtonState(toolBar, kMarkerButton);
+    return state && (*state & (TBSTATE_ENABLED | TBSTATE_MARKED)) == wanted;
+  };
+  // Marked and disabled: the idle update that follows the messages enables
+  // it again and leaves the mark.
+  if (!PostMessageW(toolBar, TB_SETSTATE, kMarkerButton, MAKELPARAM(TBSTATE_MARKED, 0)) ||
+      !WaitFor([&] { return stateIs(TBSTATE_ENABLED | TBSTATE_MARKED); }, limit))
+    return false;
+  return PostMessageW(toolBar, TB_SETSTATE, kMarkerButton, MAKELPARAM(TBSTATE_ENABLED, 0)) &&
+         WaitFor([&] { return stateIs(TBSTATE_ENABLED); }, limit);
+}
+
 PixelImage ClientPixels(HWND window) {
   RECT client{};
   POINT origin{0, 0};

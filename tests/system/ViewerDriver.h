@@ -127,8 +127,17 @@ std::optional<BYTE> ToolBarButtonStyle(HWND toolBar, UINT command);
 std::optional<RECT> ToolBarButtonRect(HWND toolBar, UINT command);
 
 // Sends the registered message `name` (such as "WM_TT_GOTOPAGE") and
-// returns its result.
+// returns its result.  The page window handles the server's messages sent
+// from another program later, from its queue (it may not call the server
+// while the sender waits): WaitForQueue then says when they are done.
 LRESULT SendRegistered(HWND window, const wchar_t* name, WPARAM wParam, LPARAM lParam);
+
+// Waits until the viewer of `frame` has handled every message posted to it
+// so far and then done its idle work (status panes, toolbar buttons): a
+// marker posted behind them (the Home button disabled and TBSTATE_MARKED)
+// has come through and the idle update has enabled the button again.
+// Posted messages of one thread are handled in order.
+bool WaitForQueue(HWND frame, std::chrono::milliseconds limit);
 
 // The client area of `window` (of any process) as it is on the screen.
 PixelImage ClientPixels(HWND window);

@@ -44,8 +44,17 @@ class ViewerPageTest : public ViewerTest {
   // The shown subpage's index, from the subpage pane ("2/3" is index 1).
   uint8_t ShownSubPage() const { return static_cast<uint8_t>(SubPagePane()[0] - L'1'); }
 
-  // The server's notification that subpage `index` of the shown page arrived.
-  void ArriveSubPage(uint8_t index) const { SendRegistered(Windows().page, L"WM_TT_PAGECHANGED", index, 0); }
+  // The server's notification that subpage `index` of the shown page
+  // arrived, posted as the page window's advise sink posts it, and handled.
+  void ArriveSubPage(uint8_t index) const {
+    PostMessageW(Windows().page, RegisterWindowMessageW(L"WM_TT_PAGECHANGED"), index, 0);
+    Settle();
+  }
+  // A scroll bar request, as the scroll bar posts it.
+  void Scroll(UINT request) const {
+    PostMessageW(Windows().page, WM_VSCROLL, request, 0);
+    Settle();
+  }
 
   bool HasScrollBar() const { return (GetWindowLongW(Windows().page, GWL_STYLE) & WS_VSCROLL) != 0; }
 
@@ -79,11 +88,11 @@ TEST_F(ViewerPageTest, ManualSubPagesAreOnlyRefreshedAndSteppedByTheScrollBar) {
   ArriveSubPage(static_cast<uint8_t>((ShownSubPage() + 1) % 3));
   EXPECT_EQ(SubPagePane(), before) << "a manual page jumped to the subpage that arrived";
 
-  SendMessageW(Windows().page, WM_VSCROLL, SB_BOTTOM, 0);
+  Scroll(SB_BOTTOM);
   EXPECT_TRUE(WaitForPane(kSubPagePane, L"3/3"));
-  SendMessageW(Windows().page, WM_VSCROLL, SB_LINEUP, 0);
+  Scroll(SB_LINEUP);
   EXPECT_TRUE(WaitForPane(kSubPagePane, L"2/3"));
-  SendMessageW(Windows().page, WM_VSCROLL, SB_TOP, 0);
+  Scroll(SB_TOP);
   EXPECT_TRUE(WaitForPane(kSubPagePane, L"1/3"));
 }
 

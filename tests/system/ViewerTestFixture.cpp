@@ -96,6 +96,7 @@ void ViewerTest::GoTo(int magazine, int page, uint32_t packedSelection) {
       [&] {
         WaitUntilReceived(magazine, page);
         SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(address), packedSelection);
+        Settle();
         return !PageNumberGreen(Windows().page);
       },
       kLimit))
@@ -103,7 +104,14 @@ void ViewerTest::GoTo(int magazine, int page, uint32_t packedSelection) {
   EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(magazine, page)));
 }
 
-void ViewerTest::Command(UINT command) const { SendMessageW(Windows().frame, WM_COMMAND, command, 0); }
+void ViewerTest::Command(UINT command) const {
+  PostMessageW(Windows().frame, WM_COMMAND, command, 0);
+  Settle();
+}
+
+void ViewerTest::Settle() const {
+  EXPECT_TRUE(WaitForQueue(Windows().frame, kLimit)) << "the viewer did not reach the messages posted to it";
+}
 
 void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screenshot) const {
   const HWND toolBar = FindToolBar(Windows().frame);

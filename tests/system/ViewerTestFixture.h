@@ -58,8 +58,11 @@ class ViewerTest : public testing::Test {
   // it (not as missing), and waits until the page pane names it.
   void GoTo(int magazine, int page, uint32_t packedSelection = 0);
 
-  // Sends WM_COMMAND `command` to the frame, as a menu item does.
+  // Posts WM_COMMAND `command` to the frame, as a menu item does, and waits
+  // until the viewer has run it.
   void Command(UINT command) const;
+  // Waits until the viewer has handled what was posted or sent to it so far.
+  void Settle() const;
   // Opens the drop-down menu of toolbar button `command` (at its arrow, or
   // anywhere on a button that is all arrow) and chooses item `item` with
   // the keyboard, saving the open menu as screenshot `screenshot` when

@@ -396,8 +396,23 @@ void CPageWindow::ShowWithNewSettings() {
 // ---- notifications ----
 
 LRESULT CPageWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsTtMessage(message) && InSendMessage()) {
+    // Another thread or program waits in SendMessage: the server may not be
+    // called now (Windows refuses the call, RPC_E_CANTCALLOUT_ININPUTSYNCCALL;
+    // under Wine the server's callback into this thread then waits for ever
+    // behind the call).  The message is handled again from the queue.
+    PostMessageW(Hwnd(), message, wParam, lParam);
+    return 0;
+  }
   if (HandleTtMessage(message, wParam, lParam)) return 0;
   return CWnd::WndProc(message, wParam, lParam);
+}
+
+bool CPageWindow::IsTtMessage(UINT message) {
+  const TtMessages& tt = TtMessages::Get();
+  return message == tt.PageChanged || message == tt.HeaderChanged || message == tt.NumSubPagesChanged ||
+         message == tt.GotoPage || message == tt.ChangeChannel || message == tt.ServiceDataChanged ||
+         message == kStationReloadMessage || message == kServerLostMessage;
 }
 
 bool CPageWindow::HandleTtMessage(UINT message, WPARAM wParam, LPARAM lParam) {

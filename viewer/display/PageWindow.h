@@ -97,7 +97,9 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnLButtonUp(POINT point, UINT keys) override;
 
  private:
-  // Registered and private messages.
+  // Registered and private messages: the server's notifications and the
+  // requests that call the server.
+  static bool IsTtMessage(UINT message);
   bool HandleTtMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void OnPageChanged(uint8_t subPage);
   void OnHeaderChanged();
