@@ -1,20 +1,15 @@
-// Calendar arithmetic for the generated service's clock.
-//
-// Implementation notes: dates go through a day count since 1970-01-01 with
-// the proleptic Gregorian rules, shifted so that years start in March (the
-// leap day then ends a year, which keeps the month arithmetic linear).
+// Calendar arithmetic for the generated service's clock, over the
+// Gregorian day count of Calendar.h.
 #include "BroadcastTime.h"
 
 #include <cstdio>
+
+#include "Calendar.h"
 
 namespace ttx::gen {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-constexpr int64_t kMjdOfUnixEpoch = 40587;
-
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
 
 // The number in text[first, first + count), which MUST be all digits, else -1.
 int Digits(const std::string& text, size_t first, size_t count) {
@@ -26,32 +21,17 @@ int Digits(const std::string& text, size_t first, size_t count) {
   return value;
 }
 
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = FloorDiv(year, 400);
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 }  // namespace
 
 CivilTime CivilFromUnix(int64_t seconds) {
   const int64_t days = FloorDiv(seconds, kSecondsPerDay);
   const int64_t secondOfDay = seconds - days * kSecondsPerDay;
-  const int64_t shifted = days + 719468;
-  const int64_t era = FloorDiv(shifted, 146097);
-  const int64_t dayOfEra = shifted - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-
+  const CivilDate date = CivilFromDays(days);
   CivilTime time;
-  time.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  time.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  time.year = static_cast<int>(yearOfEra + era * 400 + (time.month <= 2));
-  time.weekday = static_cast<int>(FloorMod(days + 4, 7));  // 1970-01-01 was a Thursday
+  time.year = static_cast<int>(date.year);
+  time.month = date.month;
+  time.day = date.day;
+  time.weekday = date.weekday;
   time.hour = static_cast<int>(secondOfDay / 3600);
   time.minute = static_cast<int>(secondOfDay / 60 % 60);
   time.second = static_cast<int>(secondOfDay % 60);
