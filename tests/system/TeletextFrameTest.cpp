@@ -4,7 +4,8 @@
 // what another process cannot see or cause.  Menus live in the process that
 // made them, so the "Fast Text" submenu is read here; the real server never
 // refuses a station change and Wine creates no remote class, so the fake
-// server refuses one and stands behind the "Server" value.
+// server refuses one and stands behind the "Server" value.  The broadcast
+// clock is set through a clock setter that records, never the machine's.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BroadcastClock.h"
 #include "FrameMenus.h"
 #include "HostProcess.h"
 #include "PacketBuilder.h"
@@ -56,11 +58,14 @@ PageRecord MakePage(int magazine, int page, const std::string& row24, const std:
 
 // The test's teletext server: the pages the test puts in, one station name
 // per station, station changes refused for the stations the test names,
-// and every call recorded by name.
+// the packet 8/30 row of each station that has one, and every call
+// recorded by name.
 class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
  public:
   std::map<std::tuple<short, BYTE, BYTE>, PageRecord> pages;
   std::set<short> refusedStations;
+  std::map<short, std::array<BYTE, 42>> serviceData;
+  std::vector<short> serviceDataAdvised;  // the station of each AdviseServiceData
   std::vector<std::string> calls;
   short station = 0;
 
@@ -121,11 +126,18 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
     calls.push_back("ClearCache");
     return S_OK;
   }
-  STDMETHODIMP GetServiceData(short, BYTE, BYTE, BYTE, BYTE Row[42]) noexcept override {
-    std::fill(Row, Row + 42, BYTE{0});
-    return S_FALSE;
+  STDMETHODIMP GetServiceData(short Channel, BYTE Magazine, BYTE Packet, BYTE DesCode,
+                              BYTE Row[42]) noexcept override {
+    const auto found = serviceData.find(Channel);
+    if (found == serviceData.end() || Magazine != 0 || Packet != 30 || DesCode != 0) {
+      std::fill(Row, Row + 42, BYTE{0});
+      return S_FALSE;
+    }
+    std::copy(found->second.begin(), found->second.end(), Row);
+    return S_OK;
   }
-  STDMETHODIMP AdviseServiceData(short, BYTE, BYTE, BYTE, DWORD* cookie, IUnknown*) noexcept override {
+  STDMETHODIMP AdviseServiceData(short Channel, BYTE, BYTE, BYTE, DWORD* cookie, IUnknown*) noexcept override {
+    serviceDataAdvised.push_back(Channel);
     return Advise("AdviseServiceData", cookie);
   }
   STDMETHODIMP UnAdviseServiceData(DWORD*) noexcept override { return S_OK; }
@@ -157,6 +169,50 @@ class CTestServerFactory final : public CSingleInterfaceObject<IClassFactory> {
  private:
   ITeletextServer* m_server;
 };
+
+// Records the clock settings instead of making them.
+class CRecordingClockSetter final : public ttx::IClockSetter {
+ public:
+  void SetClock(const ttx::UtcDateTime& time) override { times.push_back(time); }
+  std::vector<ttx::UtcDateTime> times;
+};
+
+// A hidden top-level window that counts the WM_TIMECHANGE broadcasts.
+class CTimeChangeListener {
+ public:
+  CTimeChangeListener() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &Procedure;
+    windowClass.lpszClassName = L"TeletextFrameTestTimeChange";
+    RegisterClassW(&windowClass);
+    m_window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    s_count = 0;
+  }
+  ~CTimeChangeListener() { DestroyWindow(m_window); }
+  bool Created() const { return m_window != nullptr; }
+  int Count() const { return s_count; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMECHANGE) ++s_count;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  static inline int s_count = 0;
+  HWND m_window = nullptr;
+};
+
+// The packet 8/30 row of a station: spaces, with `time` in bytes 12-17.
+std::array<BYTE, 42> ServiceDataRow(const std::array<BYTE, 6>& time) {
+  std::array<BYTE, 42> row;
+  row.fill(0x20);
+  std::copy(time.begin(), time.end(), row.begin() + 12);
+  return row;
+}
+
+// Modified Julian Date 53377, 12:34:56: 2005-01-07.
+constexpr std::array<BYTE, 6> kExampleTime = {0x06, 0x44, 0x88, 0x23, 0x45, 0x67};
+const ttx::UtcDateTime kExampleUtc{2005, 1, 7, 12, 34, 56};
 
 class TeletextFrameTest : public testing::Test {
  protected:
@@ -222,6 +278,11 @@ class TeletextFrameTest : public testing::Test {
     std::wstring trimmed = text;
     trimmed.erase(trimmed.find_last_not_of(L' ') + 1);
     return trimmed;
+  }
+  // The station's service data changed, as the page window's sink says.
+  void ServiceDataChanged() const {
+    SendMessageW(m_frame->PageWindow()->Hwnd(), TtMessages::Get().ServiceDataChanged, 0, 0);
+    Pump();
   }
   bool Enabled(UINT command) const {
     const std::optional<ttx::ui::CommandState> state = m_frame->QueryCommandState(command);
@@ -342,6 +403,76 @@ TEST_F(TeletextFrameTest, TheServerValueConnectsToTheRemoteClassWithoutAdvising)
     EXPECT_FALSE(m_server->Called(call)) << call;
   m_frame.reset();
   CoRevokeClassObject(remote);
+}
+
+TEST_F(TeletextFrameTest, ARequestSetsTheClockOnceFromTheBroadcastAndTellsEveryWindow) {
+  m_profile.WriteProfileInt(L"Settings", L"SyncOnStart", 1);
+  m_server->serviceData[0] = ServiceDataRow(kExampleTime);
+  CTimeChangeListener listener;
+  ASSERT_TRUE(listener.Created());
+  CreateFrame();
+  CRecordingClockSetter clock;
+  m_frame->PageWindow()->SetClockSetter(clock);
+  EXPECT_FALSE(m_frame->Router().QueryState(CmdSyncClock).enabled) << "enabled before any packet 8/30";
+
+  ServiceDataChanged();
+  EXPECT_EQ(clock.times, std::vector<ttx::UtcDateTime>{kExampleUtc});
+  EXPECT_EQ(listener.Count(), 1);
+  EXPECT_TRUE(m_frame->Router().QueryState(CmdSyncClock).enabled);
+
+  // Once per request: the next packet sets nothing until the command asks.
+  ServiceDataChanged();
+  EXPECT_EQ(clock.times.size(), 1u);
+  m_frame->Router().Route(CmdSyncClock);
+  ServiceDataChanged();
+  EXPECT_EQ(clock.times.size(), 2u);
+  EXPECT_EQ(listener.Count(), 2);
+}
+
+TEST_F(TeletextFrameTest, WithoutARequestServiceDataSetsNoClock) {
+  m_server->serviceData[0] = ServiceDataRow(kExampleTime);
+  CTimeChangeListener listener;
+  CreateFrame();
+  CRecordingClockSetter clock;
+  m_frame->PageWindow()->SetClockSetter(clock);
+  ServiceDataChanged();
+  ServiceDataChanged();
+  EXPECT_TRUE(clock.times.empty());
+  EXPECT_EQ(listener.Count(), 0);
+  EXPECT_TRUE(m_frame->Router().QueryState(CmdSyncClock).enabled);
+}
+
+TEST_F(TeletextFrameTest, APendingRequestPassesOverBadPacketsAndTakesTheNewStationsOne) {
+  m_profile.WriteProfileInt(L"Settings", L"SyncOnStart", 1);
+  CreateFrame();
+  CRecordingClockSetter clock;
+  m_frame->PageWindow()->SetClockSetter(clock);
+  ttx::display::CPageWindow& page = *m_frame->PageWindow();
+
+  // No row from the server, then rows with a bad digit or field.
+  ServiceDataChanged();
+  const std::array<BYTE, 6> damaged[] = {
+      {0x00, 0x44, 0x88, 0x23, 0x45, 0x67},  // MJD digit -1
+      {0x06, 0xB4, 0x88, 0x23, 0x45, 0x67},  // MJD digit 10
+      {0x06, 0x44, 0x88, 0x35, 0x45, 0x67},  // 24 hours
+      {0x06, 0x44, 0x88, 0x23, 0x71, 0x67},  // 60 minutes
+      {0x06, 0x44, 0x88, 0x23, 0x45, 0x71},  // 60 seconds
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+  };
+  for (const auto& time : damaged) {
+    m_server->serviceData[0] = ServiceDataRow(time);
+    ServiceDataChanged();
+  }
+  EXPECT_TRUE(clock.times.empty());
+
+  // Station 1 broadcasts 2024-02-29 23:59:59 (day 60369).
+  m_server->serviceData[1] = ServiceDataRow({0x07, 0x14, 0x7A, 0x34, 0x6A, 0x6A});
+  m_server->serviceDataAdvised.clear();
+  SendMessageW(page.Hwnd(), TtMessages::Get().ChangeChannel, 1, 0);
+  Pump();
+  EXPECT_EQ(m_server->serviceDataAdvised, std::vector<short>{1}) << "the sink was not registered again";
+  ServiceDataChanged();
+  EXPECT_EQ(clock.times, (std::vector<ttx::UtcDateTime>{{2024, 2, 29, 23, 59, 59}}));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
     m_connection.AdviseStation();
     m_connection.AdviseServiceData(m_currentStation);
   }
-  m_clockSyncPending = m_settings.syncOnStart;
+  if (m_settings.syncOnStart) m_clockSync.Request();
   SetTimer(Hwnd(), kLiveClockTimer, kLiveClockPeriod, nullptr);
   return true;
 }
@@ -320,6 +320,9 @@ bool CPageWindow::HandleCommand(UINT id) {
       m_settings.liveTime = !m_settings.liveTime;
       InvalidateRect(Hwnd(), nullptr, FALSE);
       return true;
+    case CmdSyncClock:
+      m_clockSync.Request();
+      return true;
     case CmdToggleAlternateCharacterSet:
       m_settings.SetAlternateCharacterSet(!m_settings.AlternateCharacterSet());
       ShowWithNewSettings();
@@ -352,6 +355,8 @@ std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
       return ui::CommandState::Check(m_settings.syncOnStart);
     case CmdToggleLiveTime:
       return ui::CommandState::Check(m_settings.liveTime);
+    case CmdSyncClock:
+      return ui::CommandState::Enable(m_clockSync.ServiceDataReceived());
     case CmdToggleAlternateCharacterSet:
       return ui::CommandState::Check(m_settings.AlternateCharacterSet());
     default:
@@ -472,13 +477,25 @@ void CPageWindow::OnHeaderChanged() {
 }
 
 void CPageWindow::OnServiceDataChanged() {
-  m_serviceDataReceived = true;
+  SynchroniseClock();
   // The clock of a page that controls its own header stays as rendered.
   const bool ownHeader = m_newsflash || m_subtitle || HeaderHasControl(m_page->Header, Control::C7);
   if (!m_settings.liveTime || !m_livePageShown || ownHeader) return;
   FetchHeaderRow(m_headerRow);
   const RECT clock = ClockRect();
   InvalidateRect(Hwnd(), &clock, FALSE);
+}
+
+// A requested synchronisation takes the time of the station's packet 8/30
+// as broadcast, without asking: only a packet that does not decode is
+// passed over (the request then waits for the next one).
+void CPageWindow::SynchroniseClock() {
+  ITeletextServer* server = m_connection.Server();
+  uint8_t row[kPacketSize] = {};
+  const bool fetched = server && m_connection.Succeeded(server->GetServiceData(m_currentStation, 0, 30, 0, row));
+  if (!m_clockSync.OnServiceData(fetched ? &row : nullptr, *m_clockSetter)) return;
+  constexpr UINT kTimeChangeTimeout = 5000;
+  SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, kTimeChangeTimeout, nullptr);
 }
 
 void CPageWindow::OnGotoPage(uint32_t packedAddress, uint32_t packedSelection) {
@@ -506,7 +523,7 @@ void CPageWindow::OnChangeChannel(int16_t station, uint32_t packedAddress) {
 }
 
 void CPageWindow::OnStationReload() {
-  m_serviceDataReceived = false;
+  m_clockSync.OnStationReload();
   m_connection.UnAdvisePage();
   m_connection.UnAdviseHeader();
   m_history.Clear();

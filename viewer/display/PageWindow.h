@@ -15,7 +15,7 @@
 //
 // Not here yet: page files, the OLE class object and link container, link
 // drawing, focus and cursor, the other commands of page navigation,
-// keyboard entry and mouse selection, favourites, clock synchronisation.
+// keyboard entry and mouse selection, favourites.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "BroadcastClock.h"
 #include "CommandTarget.h"
 #include "FastTextLinks.h"
 #include "GdiFlashList.h"
@@ -34,6 +35,7 @@
 #include "PageRecord.h"
 #include "Profile.h"
 #include "ServerConnection.h"
+#include "SystemClockSetter.h"
 #include "ViewerSettings.h"
 #include "Wnd.h"
 
@@ -77,6 +79,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void ActivateFastText(size_t index);
   // Draws the page in the font family `name` from now on.
   void SetFontName(const std::wstring& name);
+  // The broadcast clock is set through `setter` from now on, which MUST
+  // outlive the window (tests give one that records; the window's own sets
+  // the system clock).
+  void SetClockSetter(IClockSetter& setter) { m_clockSetter = &setter; }
 
   bool HandleCommand(UINT id) override;
   std::optional<ui::CommandState> QueryCommandState(UINT id) override;
@@ -104,6 +110,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnPageChanged(uint8_t subPage);
   void OnHeaderChanged();
   void OnServiceDataChanged();
+  void SynchroniseClock();
   void OnGotoPage(uint32_t packedAddress, uint32_t packedSelection);
   void OnChangeChannel(int16_t station, uint32_t packedAddress);
   void OnStationReload();
@@ -153,8 +160,9 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   bool m_leftButtonDown = false;
   int16_t m_currentStation = 0;
   std::wstring m_stationName;
-  bool m_clockSyncPending = false;
-  bool m_serviceDataReceived = false;
+  ClockSynchronisation m_clockSync;
+  CSystemClockSetter m_systemClock;
+  IClockSetter* m_clockSetter = &m_systemClock;
   bool m_cursorHidden = false;
   std::string m_entryDigits;
   // The latest header row of the page's magazine: the rolling header while
