@@ -2,9 +2,10 @@
 // to a teletext server of the test's own (registered as the lumiserver
 // class for this process, so the page window's CoCreateInstanceEx finds it):
 // what another process cannot see or cause.  Menus live in the process that
-// made them, so the "Fast Text" submenu is read here; the real server never
-// refuses a station change and Wine creates no remote class, so the fake
-// server refuses one and stands behind the "Server" value.  The broadcast
+// made them, so the "Fast Text" submenu and the states of the navigation
+// commands are read here; the real server never refuses a station change
+// and Wine creates no remote class, so the fake server refuses one and
+// stands behind the "Server" value.  The broadcast
 // clock is set through a clock setter that records, never the machine's.
 #include <windows.h>
 
@@ -25,6 +26,7 @@
 #include "PageRecord.h"
 #include "Profile.h"
 #include "SingleInterfaceObject.h"
+#include "CellSelection.h"
 #include "TeletextFrame.h"
 #include "TtMessages.h"
 #include "ViewerIds.h"
@@ -101,7 +103,10 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
   STDMETHODIMP AdvisePage(short, BYTE, BYTE, BYTE, DWORD* cookie, IUnknown*) noexcept override {
     return Advise("AdvisePage", cookie);
   }
-  STDMETHODIMP UnAdvisePage(DWORD*) noexcept override { return S_OK; }
+  STDMETHODIMP UnAdvisePage(DWORD*) noexcept override {
+    calls.push_back("UnAdvisePage");
+    return S_OK;
+  }
   STDMETHODIMP AdviseHeader(short, BYTE, DWORD* cookie, IUnknown*) noexcept override {
     return Advise("AdviseHeader", cookie);
   }
@@ -284,10 +289,9 @@ class TeletextFrameTest : public testing::Test {
     SendMessageW(m_frame->PageWindow()->Hwnd(), TtMessages::Get().ServiceDataChanged, 0, 0);
     Pump();
   }
-  bool Enabled(UINT command) const {
-    const std::optional<ttx::ui::CommandState> state = m_frame->QueryCommandState(command);
-    return state && state->enabled;
-  }
+  // As a menu item shows the command: the answer of the first target on the route.
+  bool Enabled(UINT command) const { return m_frame->Router().QueryState(command).enabled; }
+  bool Checked(UINT command) const { return m_frame->Router().QueryState(command).checked; }
 
   ttx::ui::CProfile m_profile;
   CTestServer* m_server = nullptr;
@@ -328,6 +332,60 @@ TEST_F(TeletextFrameTest, TheFastTextMenuListsThePagesLinksAndIsGreyedWithoutThe
   m_frame->HandleCommand(CmdToggleFullScreen);
   m_frame->HandleCommand(CmdToggleFullScreen);
   EXPECT_EQ(GetMenuItemCount(FastTextMenu()), 2);
+}
+
+TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindowsState) {
+  CreateFrame();
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+  for (UINT command : {CmdSelectAll, CmdNextPage, CmdPreviousPage, CmdNextSubPage, CmdLastSubPage, CmdReveal,
+                       CmdSaveAs, CmdCopy, CmdAddFavorite, CmdSearch, CmdOpen, CmdHelp, CmdChannels})
+    EXPECT_TRUE(Enabled(command)) << command;
+  for (UINT command : {CmdGoBack, CmdGoForward, CmdSyncClock}) EXPECT_FALSE(Enabled(command)) << command;
+  EXPECT_TRUE(Checked(CmdChannel0));
+  EXPECT_FALSE(Checked(CmdChannel1));
+  // Saving, copying and favourites are not the page window's: they go on.
+  for (UINT command : {CmdSaveAs, CmdCopy, CmdAddFavorite, CmdOrganizeFavorites})
+    EXPECT_FALSE(m_frame->Router().Route(command)) << command;
+
+  m_frame->Router().Route(CmdReveal);
+  EXPECT_FALSE(Enabled(CmdReveal)) << "revealed twice";
+  m_frame->Router().Route(CmdSelectAll);
+  EXPECT_EQ(page.Selection(), ttx::WholePage());
+  m_frame->Router().Route(CmdNextPage);  // page 101 is missing
+  Pump();
+  EXPECT_EQ(page.Address().Page, 0x01);
+  EXPECT_FALSE(page.Selection());
+  EXPECT_TRUE(Enabled(CmdReveal)) << "a new page is shown concealed";
+  for (UINT command : {CmdSelectAll, CmdNextSubPage, CmdSaveAs}) EXPECT_FALSE(Enabled(command)) << command;
+
+  m_server->pages[{2, 1, 0x00}] = MakePage(1, 0x00, "", {});
+  m_frame->Router().Route(CmdChannel2);
+  Pump();
+  EXPECT_EQ(m_server->station, 2);
+  EXPECT_EQ(page.Address().Channel, 2);
+  EXPECT_TRUE(Checked(CmdChannel2));
+  EXPECT_FALSE(Checked(CmdChannel0));
+}
+
+TEST_F(TeletextFrameTest, TheShownPageHoldsStillOnlyWhileDigitsAreTyped) {
+  CreateFrame();
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+  const auto type = [&](wchar_t character) {
+    SendMessageW(page.Hwnd(), WM_CHAR, character, 1);
+    Pump();
+  };
+  m_server->calls.clear();
+  type(L'2');
+  EXPECT_TRUE(m_server->Called("UnAdvisePage"));
+  m_server->calls.clear();
+  type(L'\b');
+  EXPECT_TRUE(m_server->Called("AdvisePage")) << "the page no longer follows after Backspace";
+  type(L'2');
+  type(L'0');
+  type(L'0');
+  EXPECT_EQ(page.Address(), (PageAddress{0, 2, 0x00, 0, {}}));
+  ASSERT_EQ(page.History().Entries().size(), 2u);
+  EXPECT_EQ(page.History().Entries().back(), page.Address());
 }
 
 TEST_F(TeletextFrameTest, HistoryMenusListTheEntriesNearestFirst) {

@@ -264,6 +264,12 @@ SIZE PageImageSize(HWND page) {
   return {client.right - 2 * kPageMargin, client.bottom - 2 * kPageMargin};
 }
 
+bool CursorShowing() {
+  CURSORINFO info{};
+  info.cbSize = sizeof(info);
+  return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) != 0;
+}
+
 bool PageNumberGreen(HWND page) {
   const SIZE image = PageImageSize(page);
   const ttx::PixelRect field = ttx::PageNumberFieldRect(image.cx, image.cy);

@@ -139,6 +139,9 @@ LRESULT SendRegistered(HWND window, const wchar_t* name, WPARAM wParam, LPARAM l
 // Posted messages of one thread are handled in order.
 bool WaitForQueue(HWND frame, std::chrono::milliseconds limit);
 
+// The mouse cursor is shown (the foreground window's thread has not hidden it).
+bool CursorShowing();
+
 // The client area of `window` (of any process) as it is on the screen.
 PixelImage ClientPixels(HWND window);
 

@@ -29,8 +29,6 @@ class ViewerFrameTest : public ViewerTest {
     ViewerTest::TearDown();
   }
 
-  bool FullScreen() const { return (GetWindowLongW(Windows().frame, GWL_STYLE) & WS_CAPTION) == 0; }
-
   // The display's fixed-pitch TrueType families, as the viewer lists them,
   // and one of them that is not `current`.
   static std::wstring OtherFamily(const std::wstring& current, size_t* index) {

@@ -57,11 +57,6 @@ class ViewerPageTest : public ViewerTest {
   }
 
   bool HasScrollBar() const { return (GetWindowLongW(Windows().page, GWL_STYLE) & WS_VSCROLL) != 0; }
-
-  bool ButtonEnabled(UINT command) const {
-    const std::optional<BYTE> state = ToolBarButtonState(FindToolBar(Windows().frame), command);
-    return state && (*state & TBSTATE_ENABLED);
-  }
 };
 
 TEST_F(ViewerPageTest, FollowsSubPagesAsTheyArriveWithoutAScrollBar) {

@@ -1,6 +1,8 @@
 // The fixture of the tests that drive the real viewer (see ViewerTestFixture.h).
 #include "ViewerTestFixture.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -108,6 +110,18 @@ void ViewerTest::Command(UINT command) const {
   PostMessageW(Windows().frame, WM_COMMAND, command, 0);
   Settle();
 }
+
+void ViewerTest::Type(const std::wstring& characters) const {
+  for (wchar_t character : characters) PostMessageW(Windows().page, WM_CHAR, character, 1);
+  Settle();
+}
+
+bool ViewerTest::ButtonEnabled(UINT command) const {
+  const std::optional<BYTE> state = ToolBarButtonState(FindToolBar(Windows().frame), command);
+  return state && (*state & TBSTATE_ENABLED);
+}
+
+bool ViewerTest::FullScreen() const { return (GetWindowLongW(Windows().frame, GWL_STYLE) & WS_CAPTION) == 0; }
 
 void ViewerTest::Settle() const {
   EXPECT_TRUE(WaitForQueue(Windows().frame, kLimit)) << "the viewer did not reach the messages posted to it";

@@ -61,6 +61,13 @@ class ViewerTest : public testing::Test {
   // Posts WM_COMMAND `command` to the frame, as a menu item does, and waits
   // until the viewer has run it.
   void Command(UINT command) const;
+  // Posts the characters to the page window, as typing them does, and
+  // waits until the viewer has taken them.
+  void Type(const std::wstring& characters) const;
+  // The toolbar button of `command` is enabled.
+  bool ButtonEnabled(UINT command) const;
+  // The frame covers the screen without its caption.
+  bool FullScreen() const;
   // Waits until the viewer has handled what was posted or sent to it so far.
   void Settle() const;
   // Opens the drop-down menu of toolbar button `command` (at its arrow, or

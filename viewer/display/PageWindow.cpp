@@ -3,10 +3,11 @@
 #include "PageWindow.h"
 
 #include <oleauto.h>
+#include <shellapi.h>
+#include <winspool.h>
 
 #include <algorithm>
 
-#include "CellGeometry.h"
 #include "OptionsDialog.h"
 #include "PageRendererBase.h"
 #include "PageWindowRules.h"
@@ -35,6 +36,37 @@ constexpr UINT kHideCursorDelay = 3000;
 constexpr UINT kLiveClockPeriod = 500;
 
 constexpr long kPreferLatest = -1;  // fRevBias of a refresh
+
+constexpr wchar_t kHelpFileName[] = L"Teletext Pagoran.Hlp";
+constexpr wchar_t kMakerSite[] = L"https://www.velmor-tessaline.example/";
+constexpr wchar_t kEscape = 0x1B;
+
+// Channel n's command: 177-182 for 0-5, 184-187 for 6-9.
+std::optional<int16_t> ChannelOfCommand(UINT id) {
+  if (id >= CmdChannel0 && id <= CmdChannel5) return static_cast<int16_t>(id - CmdChannel0);
+  if (id >= CmdChannel6 && id <= CmdChannel9) return static_cast<int16_t>(id - CmdChannel6 + 6);
+  return std::nullopt;
+}
+
+// A local or connected printer is installed.
+bool PrinterExists() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+  return needed > 0;
+}
+
+// The directory of the program file, with a trailing backslash.
+std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+RECT ClientRectOf(const PixelRect& rect, int margin) {
+  return {margin + rect.left, margin + rect.top, margin + rect.right, margin + rect.bottom};
+}
 
 TELETEXT_PAGE* AsServerPage(PageRecord& page) { return reinterpret_cast<TELETEXT_PAGE*>(&page); }
 
@@ -92,6 +124,8 @@ bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
     m_address.Channel = m_currentStation;
   }
   ReadStationName();
+  short stations = 0;
+  if (m_connection.Succeeded(m_connection.Server()->GetNumStations(&stations))) m_stationCount = stations;
 
   m_history.Add(m_address, m_start);
   ShowPage(m_start, 0, false);
@@ -268,7 +302,7 @@ void CPageWindow::SetFullScreen(bool on) {
   if (on == m_fullScreen) return;
   m_fullScreen = on;
   if (on) {
-    SetTimer(Hwnd(), kHideCursorTimer, kHideCursorDelay, nullptr);
+    RestartCursorTimer();
   } else {
     KillTimer(Hwnd(), kHideCursorTimer);
     ShowCursor(true);
@@ -286,6 +320,16 @@ void CPageWindow::ShowCursor(bool show) {
   if (show == !m_cursorHidden) return;
   ::ShowCursor(show ? TRUE : FALSE);
   m_cursorHidden = !show;
+}
+
+void CPageWindow::RestartCursorTimer() {
+  ShowCursor(true);
+  SetTimer(Hwnd(), kHideCursorTimer, kHideCursorDelay, nullptr);
+}
+
+void CPageWindow::SendFullScreenRequest(bool enter) const {
+  const ViewerMessages& viewer = ViewerMessages::Get();
+  if (HWND parent = GetParent(Hwnd())) SendMessageW(parent, enter ? viewer.EnterFullScreen : viewer.CancelFullScreen, 0, 0);
 }
 
 // ---- commands ----
@@ -330,9 +374,50 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdOptions:
       EditOptions();
       return true;
+    case CmdSelectAll:
+      SelectAll();
+      return true;
+    case CmdNextPage:
+    case CmdPreviousPage:
+      GoToNextPage(id == CmdNextPage);
+      return true;
+    case CmdNextSubPage:
+      ScrollSubPages(SB_LINEDOWN);
+      return true;
+    case CmdPreviousSubPage:
+      ScrollSubPages(SB_LINEUP);
+      return true;
+    case CmdFirstSubPage:
+      ScrollSubPages(SB_TOP);
+      return true;
+    case CmdLastSubPage:
+      ScrollSubPages(SB_BOTTOM);
+      return true;
+    case CmdReveal:
+      RevealPage();
+      return true;
+    case CmdChannels:
+      return true;  // the submenu's own item does nothing
+    case CmdHelp:
+      OpenHelp();
+      return true;
+    case CmdVisitWebSite:
+    case CmdVisitMakerSite:
+      OpenMakerSite();
+      return true;
+    case CmdExitFullScreen:
+      SendFullScreenRequest(false);
+      return true;
     default:
-      return false;
+      break;
   }
+  if (const std::optional<int16_t> channel = ChannelOfCommand(id)) {
+    ChangeChannel(*channel);
+    return true;
+  }
+  // Saving, printing, copying, searching, opening files and favourites are
+  // not the window's own: they go on along the route.
+  return false;
 }
 
 std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
@@ -359,9 +444,69 @@ std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
       return ui::CommandState::Enable(m_clockSync.ServiceDataReceived());
     case CmdToggleAlternateCharacterSet:
       return ui::CommandState::Check(m_settings.AlternateCharacterSet());
+    case CmdSaveAs:
+    case CmdCopy:
+    case CmdAddFavorite:
+    case CmdSelectAll:
+    case CmdNextSubPage:
+    case CmdPreviousSubPage:
+    case CmdFirstSubPage:
+    case CmdLastSubPage:
+      return ui::CommandState::Enable(m_livePageShown);
+    case CmdPrint:
+      return ui::CommandState::Enable(m_livePageShown && PrinterExists());
+    case CmdSearch:
+    case CmdOrganizeFavorites:
+    case CmdOpen:
+    case CmdHelp:
+    case CmdVisitWebSite:
+    case CmdVisitMakerSite:
+    case CmdExitFullScreen:
+      return ui::CommandState::Enable(true);
+    case CmdNextPage:
+    case CmdPreviousPage:
+      return ui::CommandState::Enable(m_address.FileName.empty());
+    case CmdChannels:
+      return ui::CommandState::Enable(m_stationCount > 1);
+    case CmdReveal:
+      return ui::CommandState::Enable(!m_reveal);
     default:
-      return std::nullopt;
+      break;
   }
+  if (const std::optional<int16_t> channel = ChannelOfCommand(id))
+    return ui::CommandState::Check(*channel == m_currentStation);
+  return std::nullopt;
+}
+
+void CPageWindow::GoToNextPage(bool forward) {
+  m_userNavigating = false;
+  ShowPage(forward ? NextPageAddress(m_address) : PreviousPageAddress(m_address), 0, true);
+}
+
+void CPageWindow::ScrollSubPages(UINT request) {
+  m_userNavigating = true;
+  OnVScroll(request, 0, nullptr);
+}
+
+void CPageWindow::ChangeChannel(int16_t channel) {
+  const PageAddress page100{channel, 1, 0x00, 0, {}};
+  PostMessageW(Hwnd(), TtMessages::Get().ChangeChannel, static_cast<WPARAM>(channel), PackPageAddress(page100));
+}
+
+void CPageWindow::RevealPage() {
+  m_reveal = true;
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::OpenHelp() const {
+  // The help program reports a help file that is missing.
+  const std::wstring path = ProgramFolder() + kHelpFileName;
+  WinHelpW(GetParent(Hwnd()), path.c_str(), HELP_FINDER, 0);
+}
+
+void CPageWindow::OpenMakerSite() const {
+  ShellExecuteW(GetParent(Hwnd()), L"open", kMakerSite, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CPageWindow::Refresh() {
@@ -499,10 +644,10 @@ void CPageWindow::SynchroniseClock() {
 }
 
 void CPageWindow::OnGotoPage(uint32_t packedAddress, uint32_t packedSelection) {
-  m_entryDigits.clear();
+  m_entry.Clear();
   m_userNavigating = false;
   ShowPage(UnpackPageAddress(packedAddress), 0, true);
-  if (packedSelection != 0) m_selection = UnpackSelection(packedSelection);
+  if (const std::optional<PageSelection> run = UnpackSelection(packedSelection)) m_selection = RunSelection(*run);
   InvalidateRect(Hwnd(), nullptr, FALSE);
   UpdateWindow(Hwnd());
 }
@@ -514,6 +659,8 @@ void CPageWindow::OnChangeChannel(int16_t station, uint32_t packedAddress) {
   if (m_connection.AdviseEnabled() && !m_connection.Succeeded(server->SetStation(station))) return;
   m_currentStation = station;
   ReadStationName();
+  short stations = 0;
+  if (m_connection.Succeeded(server->GetNumStations(&stations))) m_stationCount = stations;
   if (packedAddress != 0) ShowPage(UnpackPageAddress(packedAddress), 0, true);
   if (m_connection.AdviseEnabled()) {
     m_connection.UnAdviseServiceData();
@@ -606,6 +753,15 @@ void CPageWindow::OnMouseWheel(int delta, UINT, POINT) {
 }
 
 void CPageWindow::OnMouseMove(POINT point, UINT) {
+  // A render asks where the mouse is with a move to the same point: only
+  // a real movement brings the cursor back.
+  const bool moved = point.x != m_mousePoint.x || point.y != m_mousePoint.y;
+  m_mousePoint = point;
+  if (m_fullScreen && moved) RestartCursorTimer();
+  if (m_leftButtonDown) {
+    ExtendSelection(point);
+    return;
+  }
   // Highlighting the link and its cursor come with the link layer's
   // drawing; the window already knows which link is under the mouse.
   m_linkUnderMouse = m_links.HitTest(point.x - kMargin, point.y - kMargin);
@@ -616,12 +772,141 @@ void CPageWindow::OnMouseMove(POINT point, UINT) {
 
 void CPageWindow::OnMouseLeave() { m_linkUnderMouse = -1; }
 
-void CPageWindow::OnLButtonDown(POINT, UINT) {
-  m_leftButtonDown = true;
+void CPageWindow::OnLButtonDown(POINT point, UINT) {
+  ShowCursor(true);
   SetFocus(Hwnd());
+  // A press inside the selection may drag it out; elsewhere it starts anew.
+  const RECT selected = SelectionClientRect();
+  if (m_selection && !PtInRect(&selected, point)) ClearSelection();
+  m_buttonDownPoint = point;
+  m_leftButtonDown = true;
+  m_selecting = false;
+  SetCapture(Hwnd());
 }
 
-void CPageWindow::OnLButtonUp(POINT, UINT) { m_leftButtonDown = false; }
+void CPageWindow::OnLButtonUp(POINT, UINT) {
+  const bool dragged = m_selecting;
+  m_leftButtonDown = false;
+  m_selecting = false;
+  if (GetCapture() == Hwnd()) ReleaseCapture();
+  // A click, not a drag: the selection goes (the link under it follows).
+  if (!dragged) ClearSelection();
+}
+
+void CPageWindow::OnCaptureChanged(HWND) {
+  m_leftButtonDown = false;
+  m_selecting = false;
+}
+
+void CPageWindow::OnLButtonDblClk(POINT, UINT) { SendFullScreenRequest(!m_fullScreen); }
+
+void CPageWindow::OnRButtonDown(POINT, UINT) {
+  ShowCursor(true);
+  Default();
+}
+
+void CPageWindow::OnContextMenu(HWND, POINT point) {
+  ShowCursor(true);
+  if (point.x == -1 && point.y == -1) GetCursorPos(&point);  // from the keyboard
+  HMENU resource = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONTEXT_MENU));
+  if (!resource) return;
+  HMENU popup = GetSubMenu(resource, 0);
+  if (m_fullScreen) {
+    const std::wstring exitText = ui::LoadResourceString(IDS_EXIT_FULL_SCREEN);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(popup, MF_STRING, CmdExitFullScreen, exitText.c_str());
+  }
+  // The cursor stays while the menu is open.
+  KillTimer(Hwnd(), kHideCursorTimer);
+  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetParent(Hwnd()), nullptr);
+  DestroyMenu(resource);
+  if (m_fullScreen) RestartCursorTimer();
+}
+
+// ---- cell selection ----
+
+void CPageWindow::SelectAll() {
+  m_selection = WholePage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::ClearSelection() {
+  if (!m_selection) return;
+  m_selection.reset();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::BeginSelection(POINT point) {
+  const SIZE image = ImageSize();
+  m_selectionAnchor = CellAt(point.x - kMargin, point.y - kMargin, image.cx, image.cy);
+  m_selection = SpanCells(m_selectionAnchor, m_selectionAnchor);
+  m_selecting = true;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::ExtendSelection(POINT point) {
+  if (!m_selecting) {
+    const bool beyondDrag = std::abs(point.x - m_buttonDownPoint.x) > GetSystemMetrics(SM_CXDRAG) ||
+                            std::abs(point.y - m_buttonDownPoint.y) > GetSystemMetrics(SM_CYDRAG);
+    // Dragging an existing selection out belongs to the clipboard work.
+    if (!beyondDrag || m_selection || !m_livePageShown) return;
+    BeginSelection(m_buttonDownPoint);
+  }
+  const SIZE image = ImageSize();
+  const Cell reached = ReachedCell(m_selectionAnchor, point.x - kMargin, point.y - kMargin, image.cx, image.cy);
+  const CellSelection extended = SpanCells(m_selectionAnchor, reached);
+  if (extended == m_selection) return;
+  m_selection = extended;
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+RECT CPageWindow::SelectionClientRect() const {
+  if (!m_selection) return {};
+  const SIZE image = ImageSize();
+  return ClientRectOf(SelectionRect(*m_selection, image.cx, image.cy), kMargin);
+}
+
+// ---- page-number entry ----
+
+void CPageWindow::OnChar(wchar_t character, UINT) {
+  if (character == kEscape) {
+    if (m_fullScreen) SendFullScreenRequest(false);
+    TakeEntryStep();
+    return;
+  }
+  if (character == L'd') return;
+  if (!m_entry.Type(character)) {
+    Default();
+    return;
+  }
+  TakeEntryStep();
+}
+
+void CPageWindow::TakeEntryStep() {
+  if (const std::optional<PageAddress> typed = m_entry.Address()) {
+    m_entry.Clear();
+    InvalidatePageNumberField();
+    m_userNavigating = false;
+    ShowPage(*typed, 0, true);
+    return;
+  }
+  // The page holds still while a number is typed, and follows again once
+  // the digits are taken back.
+  if (m_connection.AdviseEnabled()) {
+    if (!m_entry.Empty())
+      m_connection.UnAdvisePage();
+    else if (!m_connection.PageAdvised() && m_address.FileName.empty())
+      m_connection.AdvisePage(m_address);
+  }
+  InvalidatePageNumberField();
+}
+
+void CPageWindow::InvalidatePageNumberField() {
+  const SIZE image = ImageSize();
+  const RECT field = ClientRectOf(PageNumberFieldRect(image.cx, image.cy), kMargin);
+  InvalidateRect(Hwnd(), &field, FALSE);
+}
 
 // ---- painting ----
 
@@ -633,8 +918,7 @@ SIZE CPageWindow::ImageSize() const {
 
 RECT CPageWindow::ClockRect() const {
   const SIZE size = ImageSize();
-  const PixelRect clock = LiveClockRect(size.cx, size.cy);
-  return {kMargin + clock.left, kMargin + clock.top, kMargin + clock.right, kMargin + clock.bottom};
+  return ClientRectOf(LiveClockRect(size.cx, size.cy), kMargin);
 }
 
 void CPageWindow::OnSize(UINT, int, int) {
@@ -675,11 +959,11 @@ void CPageWindow::PaintFrame(HDC dc) const {
   GetClientRect(Hwnd(), &client);
   com::FillSolidRect(dc, client, RGB(0, 0, 0));
   const SIZE size = ImageSize();
-  const PageNumberField field = MakePageNumberField(m_address, m_entryDigits, m_connection.HeaderAdvised());
+  const PageNumberField field = MakePageNumberField(m_address, m_entry.Digits(), m_connection.HeaderAdvised());
   if (!m_image.Empty()) {
     m_image.DrawPage(dc, kMargin, kMargin);
     CPageImage::DrawPageNumberField(dc, kMargin, kMargin, size.cx, size.cy, field, m_settings.fontName);
-    InvertSelection(dc, size);
+    InvertSelection(dc);
     if (m_settings.liveTime && IsRowEmpty(m_headerRow.data()) == false)
       CPageImage::DrawLiveClock(dc, kMargin, kMargin, size.cx, size.cy, m_headerRow.data(), m_settings.fontName);
     return;
@@ -689,18 +973,9 @@ void CPageWindow::PaintFrame(HDC dc) const {
   CPageImage::DrawPageNumberField(dc, kMargin, kMargin, size.cx, size.cy, field, m_settings.fontName);
 }
 
-void CPageWindow::InvertSelection(HDC dc, SIZE image) const {
+void CPageWindow::InvertSelection(HDC dc) const {
   if (!m_selection) return;
-  const auto layout = LayOutCells(kPageCells, image.cx, image.cy);
-  if (!layout) return;
-  const PageSelection& s = *m_selection;
-  const uint8_t first = std::max(s.First, kPageCells.FirstColumn);
-  if (s.Last < first) return;
-  int32_t top = 0;
-  for (int row = 0; row < s.Row; ++row) top += layout->grid.rowHeights[row];
-  const int32_t left = layout->columnLefts[first];
-  const int32_t right = layout->columnLefts[s.Last] + layout->grid.columnWidths[s.Last];
-  const RECT rect{kMargin + left, kMargin + top, kMargin + right, kMargin + top + layout->grid.rowHeights[s.Row]};
+  const RECT rect = SelectionClientRect();
   InvertRect(dc, &rect);
 }
 

@@ -10,12 +10,16 @@
 // message parameters, the FastText links of a render - live in the viewer's
 // portable core.
 //
-// As a command target (after the frame) it takes the history steps, Home,
-// Refresh and the commands of its settings, the options dialog included.
+// As a command target (after the frame) it takes the commands of page
+// navigation (history, Home, next and previous page and subpage, channels),
+// Select All, Reveal, help and the commands of its settings, the options
+// dialog included.  The person drives it with typed page numbers, cell
+// selection by dragging the mouse, a double click for full screen and the
+// context menu; in full screen the cursor hides while the mouse rests.
 //
 // Not here yet: page files, the OLE class object and link container, link
-// drawing, focus and cursor, the other commands of page navigation,
-// keyboard entry and mouse selection, favourites.
+// drawing, focus and cursor, dragging a selection out, favourites (their
+// commands go on along the route).
 #pragma once
 
 #include <windows.h>
@@ -26,12 +30,14 @@
 #include <string>
 
 #include "BroadcastClock.h"
+#include "CellSelection.h"
 #include "CommandTarget.h"
 #include "FastTextLinks.h"
 #include "GdiFlashList.h"
 #include "PageAddress.h"
 #include "PageHistory.h"
 #include "PageImage.h"
+#include "PageNavigation.h"
 #include "PageRecord.h"
 #include "Profile.h"
 #include "ServerConnection.h"
@@ -59,6 +65,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   bool LivePageShown() const { return m_livePageShown; }
   const std::wstring& StationName() const { return m_stationName; }
   const PageHistory& History() const { return m_history; }
+  // The selected cells, if any.
+  const std::optional<CellSelection>& Selection() const { return m_selection; }
   // The FastText links of the page on screen.
   const FastTextLinks& Links() const { return m_links; }
   const std::wstring& FontName() const { return m_settings.fontName; }
@@ -101,6 +109,11 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnMouseLeave() override;
   void OnLButtonDown(POINT point, UINT keys) override;
   void OnLButtonUp(POINT point, UINT keys) override;
+  void OnLButtonDblClk(POINT point, UINT keys) override;
+  void OnRButtonDown(POINT point, UINT keys) override;
+  void OnCaptureChanged(HWND newCapture) override;
+  void OnContextMenu(HWND window, POINT point) override;
+  void OnChar(wchar_t character, UINT flags) override;
 
  private:
   // Registered and private messages: the server's notifications and the
@@ -130,12 +143,34 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void FetchHeaderRow(std::array<uint8_t, kPacketSize>& row);
   void ReadStationName();
   void ShowCursor(bool show);
+  // In full screen: the cursor shows and hides again after the mouse rests.
+  void RestartCursorTimer();
+  void SendFullScreenRequest(bool enter) const;
+
+  // Navigation.
+  void GoToNextPage(bool forward);
+  void ScrollSubPages(UINT request);
+  void ChangeChannel(int16_t channel);
+  void RevealPage();
+  void OpenHelp() const;
+  void OpenMakerSite() const;
+  // After a typed digit, Backspace or Escape: three digits show their page.
+  void TakeEntryStep();
+  void InvalidatePageNumberField();
+
+  // Selecting cells with the mouse.
+  void SelectAll();
+  void ClearSelection();
+  void BeginSelection(POINT point);
+  void ExtendSelection(POINT point);
+  // The pixels of the selection in client coordinates; empty without one.
+  RECT SelectionClientRect() const;
 
   // The page image's size: the client area less the margins.
   SIZE ImageSize() const;
   RECT ClockRect() const;
   void PaintFrame(HDC dc) const;
-  void InvertSelection(HDC dc, SIZE image) const;
+  void InvertSelection(HDC dc) const;
 
   const ui::CProfile& m_profile;
   viewer::CViewerSettings m_settings;
@@ -156,15 +191,20 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   PageHistory m_history;
   bool m_fullScreen = false;
   uint8_t m_numSubPages = 0;
-  std::optional<PageSelection> m_selection;
+  std::optional<CellSelection> m_selection;
+  Cell m_selectionAnchor;
   bool m_leftButtonDown = false;
+  bool m_selecting = false;     // the button went down and the mouse dragged a selection
+  POINT m_buttonDownPoint{};
+  POINT m_mousePoint{-1, -1};  // where the last mouse move was
   int16_t m_currentStation = 0;
   std::wstring m_stationName;
   ClockSynchronisation m_clockSync;
   CSystemClockSetter m_systemClock;
   IClockSetter* m_clockSetter = &m_systemClock;
   bool m_cursorHidden = false;
-  std::string m_entryDigits;
+  PageNumberEntry m_entry;
+  long m_stationCount = 0;
   // The latest header row of the page's magazine: the rolling header while
   // the page is missing, and the live clock.
   std::array<uint8_t, kPacketSize> m_headerRow{};
