@@ -7,7 +7,10 @@
 // and Wine creates no remote class, so the fake server refuses one and
 // stands behind the "Server" value.  The broadcast
 // clock is set through a clock setter that records, never the machine's.
+// The search dialog is driven against a search the test reports itself
+// through the dialog's sink.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +22,9 @@
 #include <vector>
 
 #include "BroadcastClock.h"
+#include "ComPtr.h"
 #include "FrameMenus.h"
+#include "HResultAssertions.h"
 #include "HostProcess.h"
 #include "PacketBuilder.h"
 #include "PageAddress.h"
@@ -68,6 +73,12 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
   std::set<short> refusedStations;
   std::map<short, std::array<BYTE, 42>> serviceData;
   std::vector<short> serviceDataAdvised;  // the station of each AdviseServiceData
+  // The last search started: its arguments and sink; the searches ended.
+  std::wstring searchPhrase;
+  std::array<long, 4> searchFlags{};  // all words, case, whole word, progress
+  ComPtr<ISearchAdvise> searchSink;
+  std::vector<unsigned long> searchesEnded;
+  static constexpr DWORD kSearchCookie = 77;
   std::vector<std::string> calls;
   short station = 0;
 
@@ -113,10 +124,22 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
   STDMETHODIMP UnAdviseHeader(DWORD*) noexcept override { return S_OK; }
   STDMETHODIMP AdviseStation(DWORD* cookie, IUnknown*) noexcept override { return Advise("AdviseStation", cookie); }
   STDMETHODIMP UnAdviseStation(DWORD*) noexcept override { return S_OK; }
-  STDMETHODIMP StartTeletextSearch(BSTR, long, long, long, DWORD*, IUnknown*, long) noexcept override {
-    return E_NOTIMPL;
+  STDMETHODIMP StartTeletextSearch(BSTR phrase, long allWords, long matchCase, long wholeWord, DWORD* cookie,
+                                   IUnknown* sink, long reportProgress) noexcept override {
+    *cookie = 0xFFFFFFFF;
+    searchSink = nullptr;
+    const HRESULT hr = sink->QueryInterface(IID_ISearchAdvise, reinterpret_cast<void**>(searchSink.Receive()));
+    if (FAILED(hr)) return hr;
+    searchPhrase.assign(phrase, SysStringLen(phrase));
+    searchFlags = {allWords, matchCase, wholeWord, reportProgress};
+    *cookie = kSearchCookie;
+    return S_OK;
   }
-  STDMETHODIMP EndTeletextSearch(unsigned long) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP EndTeletextSearch(unsigned long cookie) noexcept override {
+    searchesEnded.push_back(cookie);
+    searchSink = nullptr;
+    return S_OK;
+  }
   STDMETHODIMP GetNumSubPages(short Channel, BYTE Magazine, BYTE Page, BYTE* count) noexcept override {
     *count = pages.count({Channel, Magazine, Page}) ? 1 : 0;
     return S_OK;
@@ -531,6 +554,204 @@ TEST_F(TeletextFrameTest, APendingRequestPassesOverBadPacketsAndTakesTheNewStati
   EXPECT_EQ(m_server->serviceDataAdvised, std::vector<short>{1}) << "the sink was not registered again";
   ServiceDataChanged();
   EXPECT_EQ(clock.times, (std::vector<ttx::UtcDateTime>{{2024, 2, 29, 23, 59, 59}}));
+}
+
+// ---- the search dialog ----
+
+class SearchDialogTest : public TeletextFrameTest {
+ protected:
+  // Opens a search dialog through the command, as the menu does.
+  void OpenSearch() {
+    CreateFrame();
+    ASSERT_TRUE(m_frame->Router().Route(CmdSearch));
+    Pump();
+    m_dialog = FindSearchDialog();
+    ASSERT_NE(m_dialog, nullptr) << "no search dialog";
+  }
+
+  // The visible "Search" dialog the frame owns.
+  HWND FindSearchDialog() const {
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", L"Search"); window;
+         window = FindWindowExW(nullptr, window, L"#32770", L"Search")) {
+      if (GetWindow(window, GW_OWNER) == m_frame->Hwnd()) return window;
+    }
+    return nullptr;
+  }
+
+  HWND Control(int id) const { return GetDlgItem(m_dialog, id); }
+  bool ControlEnabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
+  void Click(int id) const {
+    SendMessageW(Control(id), BM_CLICK, 0, 0);
+    Pump();
+  }
+  void TypeKeywords(const std::wstring& text) const {
+    SetWindowTextW(Control(IDC_SEARCH_KEYWORDS), text.c_str());
+    Pump();
+  }
+
+  int Rows() const { return static_cast<int>(SendMessageW(Control(IDC_SEARCH_RESULTS), LVM_GETITEMCOUNT, 0, 0)); }
+  std::wstring RowText(int row, int column) const {
+    wchar_t text[32] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = static_cast<int>(std::size(text));
+    SendMessageW(Control(IDC_SEARCH_RESULTS), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+  void SelectRow(int row) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(Control(IDC_SEARCH_RESULTS), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    Pump();
+  }
+  // A double click on row `row`, as the list reports it.
+  void DoubleClickRow(int row) const {
+    NMITEMACTIVATE activate{};
+    activate.hdr = {Control(IDC_SEARCH_RESULTS), IDC_SEARCH_RESULTS, static_cast<UINT>(NM_DBLCLK)};
+    activate.iItem = row;
+    SendMessageW(m_dialog, WM_NOTIFY, IDC_SEARCH_RESULTS, reinterpret_cast<LPARAM>(&activate));
+    Pump();
+  }
+
+  int ProgressPosition() const {
+    return static_cast<int>(SendMessageW(Control(IDC_SEARCH_PROGRESS), PBM_GETPOS, 0, 0));
+  }
+  int ProgressHigh() const {
+    return static_cast<int>(SendMessageW(Control(IDC_SEARCH_PROGRESS), PBM_GETRANGE, FALSE, 0));
+  }
+
+  // Starts a search for `keywords` with Find.
+  void Find(const std::wstring& keywords) {
+    TypeKeywords(keywords);
+    Click(IDC_SEARCH_FIND);
+    ASSERT_TRUE(m_server->searchSink) << "no search started";
+    m_sink = m_server->searchSink;
+  }
+  void ReportHit(BYTE magazine, BYTE page, BYTE subPage, int position, int length) const {
+    EXPECT_HR(m_sink->FoundPage(0, magazine, page, subPage, position, length), S_OK);
+    Pump();
+  }
+
+  HWND m_dialog = nullptr;
+  ComPtr<ISearchAdvise> m_sink;
+};
+
+TEST_F(SearchDialogTest, FindStartsTheSearchAndIsOfferedWithKeywordsAndNoSearchRunning) {
+  OpenSearch();
+  EXPECT_FALSE(ControlEnabled(IDC_SEARCH_FIND)) << "Find enabled without keywords";
+  EXPECT_FALSE(ControlEnabled(IDC_SEARCH_GO_TO_PAGE));
+  EXPECT_EQ(IsDlgButtonChecked(m_dialog, IDC_SEARCH_ALL), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(m_dialog, IDC_SEARCH_WHOLE_WORD), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(m_dialog, IDC_SEARCH_MATCH_CASE), BST_UNCHECKED);
+  TypeKeywords(L"rain sun");
+  EXPECT_TRUE(ControlEnabled(IDC_SEARCH_FIND));
+
+  CheckRadioButton(m_dialog, IDC_SEARCH_ALL, IDC_SEARCH_ANY, IDC_SEARCH_ANY);
+  CheckDlgButton(m_dialog, IDC_SEARCH_MATCH_CASE, BST_CHECKED);
+  CheckDlgButton(m_dialog, IDC_SEARCH_WHOLE_WORD, BST_UNCHECKED);
+  ASSERT_NO_FATAL_FAILURE(Find(L"rain sun"));
+  EXPECT_EQ(m_server->searchPhrase, L"rain sun");
+  EXPECT_EQ(m_server->searchFlags, (std::array<long, 4>{0, 1, 0, 1}));
+  EXPECT_FALSE(ControlEnabled(IDC_SEARCH_FIND)) << "Find enabled while the search runs";
+
+  EXPECT_HR(m_sink->MadeProgress(256, 2048), S_OK);
+  Pump();
+  EXPECT_EQ(ProgressPosition(), 256);
+  EXPECT_EQ(ProgressHigh(), 2048);
+
+  EXPECT_HR(m_sink->Finished(), S_OK);
+  Pump();
+  EXPECT_EQ(m_server->searchesEnded, std::vector<unsigned long>{CTestServer::kSearchCookie});
+  EXPECT_TRUE(ControlEnabled(IDC_SEARCH_FIND));
+  EXPECT_EQ(ProgressPosition(), 0);
+}
+
+TEST_F(SearchDialogTest, HexadecimalPagesAreNotListedAndTheSubPageCountsFromOne) {
+  OpenSearch();
+  ASSERT_NO_FATAL_FAILURE(Find(L"news"));
+  ReportHit(1, 0xA5, 0, 50, 4);
+  ReportHit(1, 0x3A, 0, 50, 4);
+  ReportHit(1, 0x99, 2, 50, 4);
+  ReportHit(0, 0x00, 0, 50, 4);
+  ASSERT_EQ(Rows(), 2);
+  EXPECT_EQ(RowText(0, 0), L"199");
+  EXPECT_EQ(RowText(0, 1), L"3");
+  EXPECT_EQ(RowText(1, 0), L"800");
+  EXPECT_EQ(RowText(1, 1), L"1");
+
+  // A new search empties the list.
+  EXPECT_HR(m_sink->Finished(), S_OK);
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(Find(L"sport"));
+  EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(SearchDialogTest, GoToPageAndDoubleClickShowThePageWithTheFoundTextSelected) {
+  OpenSearch();
+  ASSERT_NO_FATAL_FAILURE(Find(L"page"));
+  ReportHit(2, 0x00, 0, 130, 4);  // row 3, bytes 4-7
+  ReportHit(1, 0x00, 0, 45, 5);   // row 1, bytes 3-7
+  ASSERT_EQ(Rows(), 2);
+  const ttx::display::CPageWindow& page = *m_frame->PageWindow();
+
+  EXPECT_FALSE(ControlEnabled(IDC_SEARCH_GO_TO_PAGE));
+  SelectRow(0);
+  EXPECT_TRUE(ControlEnabled(IDC_SEARCH_GO_TO_PAGE));
+  Click(IDC_SEARCH_GO_TO_PAGE);
+  EXPECT_EQ(page.Address().Magazine, 2);
+  EXPECT_EQ(page.Address().Page, 0x00);
+  EXPECT_EQ(page.Selection(), (ttx::CellSelection{3, 4, 3, 7}));
+
+  DoubleClickRow(1);
+  EXPECT_EQ(page.Address().Magazine, 1);
+  EXPECT_EQ(page.Selection(), (ttx::CellSelection{1, 3, 1, 7}));
+  EXPECT_TRUE(page.History().CanGoBack()) << "the hit was not added to the history";
+
+  // A double click beside the rows goes nowhere.
+  DoubleClickRow(-1);
+  EXPECT_EQ(page.Address().Magazine, 1);
+}
+
+TEST_F(SearchDialogTest, CloseHidesTheDialogAndTheFrameEndsARunningSearch) {
+  OpenSearch();
+  ASSERT_NO_FATAL_FAILURE(Find(L"weather"));
+  Click(IDCANCEL);
+  EXPECT_FALSE(IsWindowVisible(m_dialog));
+  EXPECT_TRUE(IsWindow(m_dialog)) << "Close destroyed the dialog";
+  EXPECT_TRUE(m_server->searchesEnded.empty());
+
+  m_frame.reset();
+  EXPECT_FALSE(IsWindow(m_dialog));
+  EXPECT_EQ(m_server->searchesEnded, std::vector<unsigned long>{CTestServer::kSearchCookie});
+  // A late call of the search finds no dialog and does no harm.
+  EXPECT_HR(m_sink->FoundPage(0, 1, 0x00, 0, 0, 4), S_OK);
+  EXPECT_HR(m_sink->Finished(), S_OK);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+TEST_F(SearchDialogTest, EachCommandOpensADialogOfItsOwn) {
+  OpenSearch();
+  ASSERT_TRUE(m_frame->Router().Route(CmdSearch));
+  Pump();
+  int dialogs = 0;
+  for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", L"Search"); window;
+       window = FindWindowExW(nullptr, window, L"#32770", L"Search"))
+    dialogs += GetWindow(window, GW_OWNER) == m_frame->Hwnd();
+  EXPECT_EQ(dialogs, 2);
+}
+
+TEST_F(SearchDialogTest, KeywordsOfAnyLengthAndContentReachTheServerAsTyped) {
+  OpenSearch();
+  std::wstring keywords;
+  for (int i = 0; keywords.size() < 70000; ++i) keywords += static_cast<wchar_t>(1 + (i * 7919) % 0xD7FF);
+  ASSERT_NO_FATAL_FAILURE(Find(keywords));
+  EXPECT_EQ(m_server->searchPhrase.size(), static_cast<size_t>(GetWindowTextLengthW(Control(IDC_SEARCH_KEYWORDS))));
+  EXPECT_EQ(m_server->searchPhrase, keywords.substr(0, m_server->searchPhrase.size()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "PageRendererBase.h"
 #include "PageWindowRules.h"
 #include "ResourceString.h"
+#include "SearchDialog.h"
 #include "TtMessages.h"
 #include "ViewerIds.h"
 #include "ViewerMessages.h"
@@ -367,6 +368,9 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdSyncClock:
       m_clockSync.Request();
       return true;
+    case CmdSearch:
+      OpenSearch();
+      return true;
     case CmdToggleAlternateCharacterSet:
       m_settings.SetAlternateCharacterSet(!m_settings.AlternateCharacterSet());
       ShowWithNewSettings();
@@ -533,6 +537,12 @@ void CPageWindow::EditOptions() {
   if (dialog.DoModal(GetParent(Hwnd())) != IDOK) return;
   m_settings.ApplyOptions(dialog.Values());
   ShowWithNewSettings();
+}
+
+// Every command opens a dialog of its own; each goes with the frame.
+void CPageWindow::OpenSearch() {
+  if (ITeletextServer* server = m_connection.Server())
+    CSearchDialog::Open(Hwnd(), server, m_connection.AdviseEnabled());
 }
 
 void CPageWindow::ShowWithNewSettings() {

@@ -136,6 +136,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void ShowWithNewSettings();
   void SetAutoSubPages(bool on);
   void EditOptions();
+  void OpenSearch();
   void ForgetLinks();
   void UpdateSubPageBar();
   void NotifyParent() const;

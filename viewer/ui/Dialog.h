@@ -51,6 +51,9 @@ class CDialog : public IMessageFilter {
   virtual void DoDataExchange(const CDataExchange& exchange);
   // Messages without a handler; return FALSE to leave them to the system.
   virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The last call for a dialog whose window is gone; a dialog object that
+  // owns itself MAY delete itself here.
+  virtual void OnFinalMessage() {}
 
   void UpdateData(CDataExchange::Direction direction);
   // Closes the dialog with a result.

@@ -1,5 +1,7 @@
 #include "FrameWindow.h"
 
+#include <iterator>
+
 namespace ttx::ui {
 
 namespace {
@@ -41,9 +43,21 @@ void CFrameWindow::RecalcLayout() {
 }
 
 bool CFrameWindow::PreTranslateMessage(MSG& message) {
+  if (IsOwnedDialogMessage(message)) return true;
   if (!m_accelerators || !Hwnd()) return false;
   if (message.hwnd != Hwnd() && !IsChild(Hwnd(), message.hwnd)) return false;
   return TranslateAcceleratorW(Hwnd(), m_accelerators, &message) != 0;
+}
+
+// The keyboard moves between the controls of the modeless dialogs the frame
+// owns (the search dialogs), which no one else adds to the message loop.
+bool CFrameWindow::IsOwnedDialogMessage(MSG& message) const {
+  if (!Hwnd() || !message.hwnd) return false;
+  const HWND dialog = GetAncestor(message.hwnd, GA_ROOT);
+  if (!dialog || dialog == Hwnd() || GetWindow(dialog, GW_OWNER) != Hwnd()) return false;
+  wchar_t className[8] = {};
+  GetClassNameW(dialog, className, static_cast<int>(std::size(className)));
+  return lstrcmpW(className, L"#32770") == 0 && IsDialogMessageW(dialog, &message);
 }
 
 void CFrameWindow::OnIdle() {

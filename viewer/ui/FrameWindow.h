@@ -36,7 +36,8 @@ class CFrameWindow : public CWnd, public ICommandTarget, public IMessageFilter, 
   // Places the visible bars and gives the pane the rest of the client area.
   void RecalcLayout();
 
-  // Accelerators for messages to the frame and its child windows.
+  // Accelerators for messages to the frame and its child windows, and the
+  // keyboard of the modeless dialogs it owns.
   bool PreTranslateMessage(MSG& message) override;
   // Toolbar buttons and status panes.
   void OnIdle() override;
@@ -51,6 +52,8 @@ class CFrameWindow : public CWnd, public ICommandTarget, public IMessageFilter, 
   void OnSize(UINT type, int width, int height) override;
 
  private:
+  bool IsOwnedDialogMessage(MSG& message) const;
+
   CCommandRouter m_router;
   CToolBar m_toolBar;
   CStatusBar m_statusBar;
