@@ -177,6 +177,12 @@ bool CRemoteBuffer::Read(void* local, size_t size) const {
   return m_address && size <= m_size && ReadProcessMemory(m_process, m_address, local, size, &read) && read == size;
 }
 
+bool CRemoteBuffer::Write(const void* local, size_t size) const {
+  SIZE_T written = 0;
+  return m_address && size <= m_size && WriteProcessMemory(m_process, m_address, local, size, &written) &&
+         written == size;
+}
+
 std::wstring StatusPaneText(HWND statusBar, int pane) {
   constexpr size_t kChars = 256;
   CRemoteBuffer remote(statusBar, kChars * sizeof(wchar_t));

@@ -106,6 +106,8 @@ class CRemoteBuffer {
   LPARAM Address() const { return reinterpret_cast<LPARAM>(m_address); }
   // Copies `size` bytes (at most the buffer's size) out of the buffer; false on failure.
   bool Read(void* local, size_t size) const;
+  // Copies `size` bytes (at most the buffer's size) into the buffer; false on failure.
+  bool Write(const void* local, size_t size) const;
 
  private:
   HANDLE m_process = nullptr;
