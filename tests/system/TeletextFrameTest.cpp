@@ -81,6 +81,7 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
   static constexpr DWORD kSearchCookie = 77;
   std::vector<std::string> calls;
   short station = 0;
+  short stationCount = 3;
 
   bool Called(const std::string& name) const { return std::count(calls.begin(), calls.end(), name) > 0; }
 
@@ -98,7 +99,7 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
     return S_FALSE;
   }
   STDMETHODIMP GetNumStations(short* count) noexcept override {
-    *count = 3;
+    *count = stationCount;
     return S_OK;
   }
   STDMETHODIMP GetStationName(short Station, BSTR* name) noexcept override {
@@ -388,6 +389,20 @@ TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindows
   EXPECT_EQ(page.Address().Channel, 2);
   EXPECT_TRUE(Checked(CmdChannel2));
   EXPECT_FALSE(Checked(CmdChannel0));
+}
+
+TEST_F(TeletextFrameTest, TheChannelsMenuIsGreyedForASingleStation) {
+  for (short stations : {short{3}, short{1}}) {
+    SCOPED_TRACE(stations);
+    m_server->stationCount = stations;
+    CreateFrame();
+    const HMENU go = GetSubMenu(GetMenu(m_frame->Hwnd()), ttx::display::kGoMenuPosition);
+    ASSERT_NE(GetSubMenu(go, ttx::display::kChannelsMenuPosition), nullptr) << "no Channels submenu there";
+    SendMessageW(m_frame->Hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(go), ttx::display::kGoMenuPosition);
+    const bool greyed = (GetMenuState(go, ttx::display::kChannelsMenuPosition, MF_BYPOSITION) & MF_GRAYED) != 0;
+    EXPECT_EQ(greyed, stations == 1);
+    m_frame.reset();
+  }
 }
 
 TEST_F(TeletextFrameTest, TheShownPageHoldsStillOnlyWhileDigitsAreTyped) {

@@ -233,5 +233,21 @@ TEST_F(ViewerNavigationTest, FullScreenHidesTheRestingCursorAndItsContextMenuLea
   EXPECT_TRUE(CursorShowing());
 }
 
+TEST_F(ViewerNavigationTest, AMissingHelpFileIsNamedAndTheViewerGoesOn) {
+  StartViewer();
+  PostMessageW(Windows().frame, WM_COMMAND, CmdHelp, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(ViewerId(), L"#32770")) != nullptr; }, kLimit))
+      << "no message box";
+  std::wstring text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) text += WindowText(child);
+  EXPECT_NE(text.find(L"\\Teletext Pagoran.Hlp"), std::wstring::npos) << testing::PrintToString(text);
+  EXPECT_EQ(SaveWindowScreenshot(box, "viewer-help-missing"), S_OK);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kLimit)) << "the message box stayed";
+  EXPECT_TRUE(ProcessesNamed(L"winhlp32.exe").empty()) << "the help program was started for a missing file";
+  GoTo(2, 0x00);  // the viewer goes on
+}
+
 }  // namespace
 }  // namespace ttxtest

@@ -16,6 +16,9 @@ namespace ttx::display {
 // position in the View menu.
 inline constexpr int kViewMenuPosition = 1;
 inline constexpr int kFastTextMenuPosition = 4;
+// The Go menu's position in the menu bar and the "Channels" submenu's in it.
+inline constexpr int kGoMenuPosition = 2;
+inline constexpr int kChannelsMenuPosition = 15;
 
 // Replaces the items of the "Fast Text" submenu of `menuBar` (menu 19) with
 // `captions` as commands 161 onwards (at most four), and greys the submenu

@@ -419,7 +419,7 @@ bool CPageWindow::HandleCommand(UINT id) {
     ChangeChannel(*channel);
     return true;
   }
-  // Saving, printing, copying, searching, opening files and favourites are
+  // Saving, printing, copying, opening files and favourites are
   // not the window's own: they go on along the route.
   return false;
 }
@@ -504,9 +504,20 @@ void CPageWindow::RevealPage() {
 }
 
 void CPageWindow::OpenHelp() const {
-  // The help program reports a help file that is missing.
   const std::wstring path = ProgramFolder() + kHelpFileName;
-  WinHelpW(GetParent(Hwnd()), path.c_str(), HELP_FINDER, 0);
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    WinHelpW(GetParent(Hwnd()), path.c_str(), HELP_FINDER, 0);
+    return;
+  }
+  // The help program would ask about a missing file while this window
+  // waits for it: say so here, with the system's words for it.
+  wchar_t* reason = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+  const std::wstring text = path + L"\n\n" + (reason ? reason : L"");
+  LocalFree(reason);
+  const std::wstring caption = ui::LoadResourceString(IDS_APPLICATION_NAME);
+  MessageBoxW(GetParent(Hwnd()), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CPageWindow::OpenMakerSite() const {

@@ -286,6 +286,17 @@ void CTeletextFrame::LeaveFullScreen() {
   RecalcLayout();
 }
 
+// ---- menus ----
+
+void CTeletextFrame::OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu) {
+  CFrameWindow::OnInitMenuPopup(menu, position, systemMenu);
+  // A submenu carries no command of its own: the "Channels" submenu takes
+  // the state of command 148 here.
+  if (systemMenu || menu != GetSubMenu(GetMenu(Hwnd()), kGoMenuPosition)) return;
+  const bool enabled = Router().QueryState(CmdChannels).enabled;
+  EnableMenuItem(menu, kChannelsMenuPosition, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 // ---- toolbar drop-down menus ----
 
 LRESULT CTeletextFrame::OnNotify(const NMHDR& header) {

@@ -49,6 +49,7 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void OnChar(wchar_t character, UINT flags) override;
   void OnActivateApp(bool active, DWORD threadId) override;
   LRESULT OnNotify(const NMHDR& header) override;
+  void OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu) override;
 
  private:
   void EnterFullScreen();
