@@ -1,7 +1,7 @@
 // The real viewer driven as a person drives it from page to page: typed
 // page numbers with the green field, next and previous page across
 // magazines and past hexadecimal pages, back and forward at both ends of
-// the history, cells selected by dragging the mouse across half cells and
+// the history, the subpage commands, cells selected by dragging the mouse across half cells and
 // Select All, and full screen by double click, where the cursor hides while
 // the mouse rests and the context menu offers to leave.
 #include <windows.h>
@@ -26,6 +26,8 @@ namespace ttxtest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kSubPagePane = 2;
 
 class ViewerNavigationTest : public ViewerTest {
  protected:
@@ -170,6 +172,29 @@ TEST_F(ViewerNavigationTest, BackAndForwardStopAtBothEndsOfTheHistory) {
   ExpectHistoryButtons(true, false);
   Command(CmdGoForward);  // at the last entry: nothing
   EXPECT_EQ(Pane(kPagePane), L"Page 300");
+}
+
+TEST_F(ViewerNavigationTest, SubPageCommandsStepThroughThePageAndStopFollowingArrivals) {
+  StartViewer();
+  const ttx::gen::Page& story = PageWithSubPages(1, 3);
+  GoTo(story.magazine, story.page);
+  ASSERT_TRUE(WaitFor([&] { return Pane(kSubPagePane).size() == 3 && Pane(kSubPagePane).substr(1) == L"/3"; }, kLimit))
+      << "the server does not have the three subpages: " << testing::PrintToString(Pane(kSubPagePane));
+  struct Step {
+    UINT command;
+    const wchar_t* shown;
+  };
+  const Step steps[] = {{CmdLastSubPage, L"3/3"}, {CmdPreviousSubPage, L"2/3"}, {CmdFirstSubPage, L"1/3"},
+                        {CmdPreviousSubPage, L"1/3"}, {CmdNextSubPage, L"2/3"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    Command(step.command);
+    EXPECT_TRUE(WaitForPane(kSubPagePane, step.shown));
+  }
+  // The user is navigating: a subpage that arrives refreshes, it is not shown.
+  PostMessageW(Windows().page, RegisterWindowMessageW(L"WM_TT_PAGECHANGED"), 2, 0);
+  Settle();
+  EXPECT_EQ(Pane(kSubPagePane), L"2/3");
 }
 
 TEST_F(ViewerNavigationTest, DraggingSelectsTheCellsPastHalfwayAndSelectAllTheWholePage) {
