@@ -1,7 +1,8 @@
 // The real viewer's search dialog on the demo service, driven from outside
 // as a person drives it: the keywords typed and Enter pressed, the hits
-// listed with the search's progress, a hit chosen with Go to page and the
-// page shown with the word selected; keywords of any length and content.
+// listed with the search's progress (the hexadecimal engineering page left
+// out), a hit chosen with Go to page and the page shown with the word
+// selected; keywords of any length and content.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -90,8 +91,9 @@ class ViewerSearchTest : public ViewerTest {
   }
 
   // A word of five letters or more on rows 1-23 of page 100, found there
-  // first by a whole-word search without case: the dialog's defaults.
-  std::optional<PageWord> WordOfPage100() {
+  // first by a whole-word search without case (the dialog's defaults), that
+  // the page `alsoOn` has too.
+  std::optional<PageWord> WordOfPage100(const ttx::PageRecord& alsoOn) {
     const std::optional<ttx::PageRecord> record = FetchPage(1, 0x00);
     if (!record) return std::nullopt;
     const ttx::SearchFlags flags{true, false, true, true};
@@ -105,8 +107,10 @@ class ViewerSearchTest : public ViewerTest {
           continue;
         }
         if (word.size() >= 5) {
-          const std::optional<ttx::SearchHit> hit = ttx::CSearchText(word, flags).SearchPage(*record);
-          if (hit && hit->position / ttx::kPacketSize == row) return PageWord{std::wstring(word.begin(), word.end()), *hit};
+          const ttx::CSearchText search(word, flags);
+          const std::optional<ttx::SearchHit> hit = search.SearchPage(*record);
+          if (hit && hit->position / ttx::kPacketSize == row && search.SearchPage(alsoOn))
+            return PageWord{std::wstring(word.begin(), word.end()), *hit};
         }
         word.clear();
       }
@@ -119,8 +123,13 @@ class ViewerSearchTest : public ViewerTest {
 
 TEST_F(ViewerSearchTest, FindListsTheHitsWithProgressAndGoToPageSelectsTheWord) {
   StartViewer();
-  const std::optional<PageWord> word = WordOfPage100();
-  ASSERT_TRUE(word) << "page 100 has no word to search for";
+  // The demo service's engineering page 1A5, a hexadecimal page, shares a
+  // word with page 100: the search finds both and the dialog lists 100.
+  WaitUntilReceived(1, 0xA5);
+  const std::optional<ttx::PageRecord> engineering = FetchPage(1, 0xA5);
+  ASSERT_TRUE(engineering) << "the server has no page 1A5";
+  const std::optional<PageWord> word = WordOfPage100(*engineering);
+  ASSERT_TRUE(word) << "pages 100 and 1A5 have no word in common to search for";
   const PixelImage plain = ClientPixels(Windows().page);
   GoTo(2, 0x00);
 
@@ -145,6 +154,7 @@ TEST_F(ViewerSearchTest, FindListsTheHitsWithProgressAndGoToPageSelectsTheWord) 
     SCOPED_TRACE(testing::Message() << "row " << row << ": " << testing::PrintToString(page));
     ASSERT_EQ(page.size(), 3u);
     EXPECT_TRUE(page.find_first_not_of(L"0123456789") == std::wstring::npos) << "a hexadecimal page is listed";
+    EXPECT_NE(page, L"1A5");
     EXPECT_FALSE(RowText(row, 1).empty());
     if (page == L"100") page100 = row;
   }

@@ -566,6 +566,16 @@ std::map<int, std::string> DisplayRows(const SubPage& subpage) {
   return rows;
 }
 
+TEST(ServiceModel, MagazineOneCarriesAnEngineeringPageWithAHexadecimalNumberAndNoLinks) {
+  const Service service = BuildService({5, kStation});
+  const Page* page = FindPage(service, 1, 0xA5);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->kind, PageKind::Engineering);
+  ASSERT_EQ(page->subpages.size(), 1u);
+  for (const Packet& packet : page->subpages[0].packets) EXPECT_NE(PacketNumber(packet.data()), 27);
+  EXPECT_NE(DisplayRows(page->subpages[0])[5].find("quality index"), std::string::npos);
+}
+
 TEST(ServiceModel, FastTextLinksPointIntoTheServiceAndMatchTheColouredPrompts) {
   const Service service = BuildService({5, kStation});
   size_t linked = 0;

@@ -209,6 +209,15 @@ std::vector<SubPage> CPageComposer::Captions(int magazine) {
   return captions;
 }
 
+SubPage CPageComposer::Engineering(int magazine) {
+  Rows rows;
+  rows[2] = std::string{kDoubleHeight, kAlphaWhite} + "Engineering test page";
+  rows[5] = kAlphaGreen + std::string("Signal quality index: good");
+  rows[7] = kAlphaGreen + std::string("Line measurements follow");
+  rows[9] = kAlphaRed + std::string("Not for display");
+  return Assemble(magazine, 0, nullptr, {}, rows);
+}
+
 std::string CPageComposer::Headline(int nationalOption) {
   return m_random.Pick(LanguageOf(nationalOption).headlines);
 }

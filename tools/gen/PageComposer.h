@@ -44,6 +44,8 @@ class CPageComposer {
   SubPage Newsflash(const PagePlan& plan);
   // The captions a subtitle page cycles through.
   static std::vector<SubPage> Captions(int magazine);
+  // The engineering page: line measurements in words every subset shares.
+  static SubPage Engineering(int magazine);
 
  private:
   std::string Headline(int nationalOption);

@@ -37,6 +37,7 @@ constexpr std::array<MagazinePlan, 8> kMagazines{{
 constexpr int kIndexPage = 0x00;
 constexpr int kNewsflashMagazine = 1, kNewsflashPage = 0x50;  // 150
 constexpr int kSubtitleMagazine = 0, kSubtitlePage = 0x88;    // 888
+constexpr int kEngineeringMagazine = 1, kEngineeringPage = 0xA5;  // 1A5
 constexpr uint16_t kNetworkId = 0x3F41;
 
 uint16_t BcdSubcode(int number) { return static_cast<uint16_t>((number / 10) << 4 | number % 10); }
@@ -99,6 +100,10 @@ class CServiceBuilder {
                        plan.nationalOption,
                        ControlBit(Control::C5),
                        {m_composer.Newsflash(plan)}});
+    }
+    if (magazine.magazine == kEngineeringMagazine) {
+      pages.push_back({magazine.magazine, kEngineeringPage, PageKind::Engineering, magazine.nationalOption, 0,
+                       {CPageComposer::Engineering(magazine.magazine)}});
     }
     if (magazine.magazine == kSubtitleMagazine) {
       // Each caption erases the last (C4); the header row is not shown (C7).

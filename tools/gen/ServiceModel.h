@@ -4,8 +4,9 @@
 //
 // The service has pages in all eight magazines, an index page X00 in each,
 // pages with rotating subpages, FastText links (X/27/0) with a coloured
-// prompt row 24, X/26 enhancement characters, a newsflash page (C5) and a
-// subtitle page (C6), and magazines in different national option subsets
+// prompt row 24, X/26 enhancement characters, a newsflash page (C5), a
+// subtitle page (C6), an engineering page with a hexadecimal number (1A5),
+// and magazines in different national option subsets
 // (C12-C14).  It is built deterministically from a seed.
 #pragma once
 
@@ -21,6 +22,7 @@ enum class PageKind : uint8_t {
   Normal,     // in its magazine's rotation
   Newsflash,  // C5; in the rotation, ended at once by a time-filling header
   Subtitle,   // C6; out of the rotation, one caption per caption interval
+  Engineering,  // the broadcaster's own, numbered so no one types it; in the rotation, no links
 };
 
 struct SubPage {
