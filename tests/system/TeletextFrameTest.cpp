@@ -95,6 +95,7 @@ class CTestServer final : public CSingleInterfaceObject<ITeletextServer> {
     return S_OK;
   }
   STDMETHODIMP GetHeaderRow(short, BYTE, BYTE Row[42]) noexcept override {
+    calls.push_back("GetHeaderRow");
     std::fill(Row, Row + 42, BYTE{0});
     return S_FALSE;
   }
@@ -536,6 +537,23 @@ TEST_F(TeletextFrameTest, WithoutARequestServiceDataSetsNoClock) {
   EXPECT_TRUE(clock.times.empty());
   EXPECT_EQ(listener.Count(), 0);
   EXPECT_TRUE(m_frame->Router().QueryState(CmdSyncClock).enabled);
+}
+
+TEST_F(TeletextFrameTest, ServiceDataRedrawsTheLiveClockUnlessThePageKeepsItsOwnHeader) {
+  CreateFrame();
+  const HWND page = m_frame->PageWindow()->Hwnd();
+  // Sent without pumping, so that no tick of the clock's timer comes between.
+  const auto headerFetched = [&] {
+    m_server->calls.clear();
+    SendMessageW(page, TtMessages::Get().ServiceDataChanged, 0, 0);
+    return m_server->Called("GetHeaderRow");
+  };
+  EXPECT_TRUE(headerFetched()) << "the live clock was not brought up to date";
+  GoTo({ttx::kCurrentStation, 1, 0x50, 0, {}});  // a newsflash (C5)
+  EXPECT_FALSE(headerFetched()) << "the clock was drawn over a newsflash's own header";
+  GoTo({ttx::kCurrentStation, 1, 0x00, 0, {}});
+  m_frame->Router().Route(CmdToggleLiveTime);
+  EXPECT_FALSE(headerFetched()) << "the clock was drawn with LiveTime off";
 }
 
 TEST_F(TeletextFrameTest, APendingRequestPassesOverBadPacketsAndTakesTheNewStationsOne) {
