@@ -96,9 +96,9 @@ TEST_F(ViewerPageTest, ArrivingSubPagesWaitWhileTheUserIsBusyWithThePage) {
   const ttx::gen::Page& story = ShowStoryWithSubPages();
   const std::optional<ttx::PageRecord> record = FetchPage(story.magazine, story.page);
   ASSERT_TRUE(record);
-  const ttx::FastTextLinks links = RenderedLinks(*record);
-  ASSERT_GT(links.Count(), 0u) << "the story page has no FastText links";
-  const ttx::PixelRect& link = links.At(0).Rect;
+  const auto links = RenderedLinks(*record);
+  ASSERT_GT(links->FastTextCount(), 0u) << "the story page has no FastText links";
+  const ttx::PixelRect& link = links->FastText(0).Rect();
   POINT overLink{kPageMargin + (link.left + link.right) / 2, kPageMargin + (link.top + link.bottom) / 2};
   const HWND page = Windows().page;
   const auto moveTo = [&](POINT client) {
@@ -163,13 +163,13 @@ TEST_F(ViewerPageTest, FastTextCommandsFollowTheLinksOfThePage) {
   StartViewer();
   const std::optional<ttx::PageRecord> record = FetchPage(1, 0x00);
   ASSERT_TRUE(record);
-  const ttx::FastTextLinks links = RenderedLinks(*record);
-  ASSERT_EQ(links.Count(), 4u) << "page 100 has four FastText links";
-  for (size_t i = 0; i < links.Count(); ++i) {
+  const auto links = RenderedLinks(*record);
+  ASSERT_EQ(links->FastTextCount(), 4u) << "page 100 has four FastText links";
+  for (size_t i = 0; i < links->FastTextCount(); ++i) {
     SCOPED_TRACE(i);
     GoTo(1, 0x00);
     Command(CmdFastTextRed + static_cast<UINT>(i));
-    EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(links.At(i).Magazine, links.At(i).Page)));
+    EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(links->FastText(i).Magazine(), links->FastText(i).Page())));
   }
 }
 

@@ -172,11 +172,11 @@ void ViewerTest::WaitUntilReceived(int magazine, int page) {
       << "the server has no page " << testing::PrintToString(PagePaneText(magazine, page));
 }
 
-ttx::FastTextLinks ViewerTest::RenderedLinks(const ttx::PageRecord& record) const {
+std::unique_ptr<ttx::CLinkCollection> ViewerTest::RenderedLinks(const ttx::PageRecord& record) const {
   const SIZE size = PageImageSize();
   RecordingCanvas canvas(size.cx, size.cy);
-  ttx::FastTextLinks links;
-  EXPECT_TRUE(ttx::RenderPage(canvas, record, ttx::kPageCells, size.cx, size.cy, {}, nullptr, &links));
+  auto links = std::make_unique<ttx::CLinkCollection>(ttx::DetectorList(false));
+  EXPECT_TRUE(ttx::RenderPage(canvas, record, ttx::kPageCells, size.cx, size.cy, {}, nullptr, links.get()));
   return links;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ComPtr.h"
-#include "FastTextLinks.h"
+#include "LinkCollection.h"
 #include "PageAddress.h"
 #include "PageRecord.h"
 #include "PixelImage.h"
@@ -85,7 +85,7 @@ class ViewerTest : public testing::Test {
   void WaitUntilReceived(int magazine, int page);
   // What the renderer makes of `record` at the page window's image size:
   // its FastText links, and its picture in `fontName`.
-  ttx::FastTextLinks RenderedLinks(const ttx::PageRecord& record) const;
+  std::unique_ptr<ttx::CLinkCollection> RenderedLinks(const ttx::PageRecord& record) const;
   PixelImage RenderedPicture(const ttx::PageRecord& record, const std::wstring& fontName) const;
 
  private:

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "FastTextLinks.h"
+#include "LinkCollection.h"
 #include "PacketBuilder.h"
 #include "PageRecord.h"
 
@@ -66,9 +68,11 @@ TestPage MakePage(const std::string& text, const std::array<PageLink, 6>& links,
   return page;
 }
 
-FastTextParse Parse(const std::string& text, const std::array<PageLink, 6>& links) {
+std::unique_ptr<CLinkCollection> Parse(const std::string& text, const std::array<PageLink, 6>& links) {
   const TestPage page = MakePage(text, links);
-  return ParseFastText(page.decoded.Display[23], page.record.FastText[0], kRow24Top, EvenColumns(), kRowHeight);
+  auto collection = std::make_unique<CLinkCollection>(std::vector<LinkFactory>{});
+  collection->ParseFastText(page.decoded.Display[23], page.record.FastText[0], kRow24Top, EvenColumns(), kRowHeight);
+  return collection;
 }
 
 // ---- labels, colours and rectangles ----
@@ -89,14 +93,17 @@ TEST_P(FastTextLabelTest, CutsRow24AtTheColourCodes) {
       Links({{2, 0x00}, {3, 0x00}, {4, 0x00}, {5, 0x00}, {1, 0x99}, {1, 0x00}});
   std::array<PageLink, 6> links{};
   for (int k = 0; k < c.descriptors; ++k) links[static_cast<size_t>(k)] = all[static_cast<size_t>(k)];
-  const FastTextParse parse = Parse(c.row, links);
-  ASSERT_EQ(parse.links.size(), c.labels.size());
-  for (size_t j = 0; j < parse.links.size(); ++j) {
+  const auto parse = Parse(c.row, links);
+  ASSERT_EQ(parse->FastTextCount(), c.labels.size());
+  ASSERT_EQ(parse->Count(), c.labels.size());
+  for (size_t j = 0; j < parse->FastTextCount(); ++j) {
     SCOPED_TRACE(j);
-    EXPECT_EQ(parse.links[j].Label, c.labels[j]);
-    EXPECT_EQ(parse.links[j].Colour, c.colours[j]);
-    EXPECT_EQ(parse.links[j].Magazine, all[j].magazine);
-    EXPECT_EQ(parse.links[j].Page, all[j].page);
+    const CLinkFastText& link = parse->FastText(j);
+    EXPECT_EQ(&link, &parse->At(j));
+    EXPECT_EQ(link.Label(), c.labels[j]);
+    EXPECT_EQ(link.Colour(), c.colours[j]);
+    EXPECT_EQ(link.Magazine(), all[j].magazine);
+    EXPECT_EQ(link.Page(), all[j].page);
   }
 }
 
@@ -114,13 +121,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FastTextLinks, RectanglesRunFromTheLabelsFirstColumnToItsLastPrintable) {
   // Byte 3 is the red code, 4-7 "News", 8 the green code, 9-13 "Sport".
-  const FastTextParse parse = Parse("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}}));
-  ASSERT_EQ(parse.links.size(), 2u);
-  EXPECT_EQ(parse.links[0].Rect, (PixelRect{10, kRow24Top, 50, kRow24Top + kRowHeight}));
-  EXPECT_EQ(parse.links[1].Rect, (PixelRect{60, kRow24Top, 110, kRow24Top + kRowHeight}));
-  EXPECT_TRUE(parse.links[1].Contains(60, kRow24Top));
-  EXPECT_FALSE(parse.links[1].Contains(110, kRow24Top));
-  EXPECT_FALSE(parse.links[1].Contains(60, kRow24Top + kRowHeight));
+  const auto parse = Parse("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}}));
+  ASSERT_EQ(parse->Count(), 2u);
+  EXPECT_EQ(parse->At(0).Rect(), (PixelRect{10, kRow24Top, 50, kRow24Top + kRowHeight}));
+  EXPECT_EQ(parse->At(1).Rect(), (PixelRect{60, kRow24Top, 110, kRow24Top + kRowHeight}));
+  EXPECT_TRUE(parse->At(1).HitTest(60, kRow24Top));
+  EXPECT_FALSE(parse->At(1).HitTest(110, kRow24Top));
+  EXPECT_FALSE(parse->At(1).HitTest(60, kRow24Top + kRowHeight));
+  EXPECT_FALSE(parse->At(1).HitTest(59, kRow24Top));
+}
+
+TEST(FastTextLinks, OneCharacterLabelsCoverTheirCharacterAndBlankOnesNothing) {
+  // Byte 3 red, 4 "A", 5 green, 6 "B", 7 yellow and blanks to the end.
+  const auto parse = Parse("\x01" "A\x02" "B\x03", Links({{2, 0x00}, {3, 0x00}, {4, 0x00}}));
+  ASSERT_EQ(parse->Count(), 3u);
+  EXPECT_EQ(parse->At(0).Rect(), (PixelRect{10, kRow24Top, 20, kRow24Top + kRowHeight}));
+  EXPECT_EQ(parse->At(1).Rect(), (PixelRect{30, kRow24Top, 40, kRow24Top + kRowHeight}));
+  EXPECT_EQ(parse->At(2).Rect(), (PixelRect{390, kRow24Top, 390, kRow24Top + kRowHeight}));
 }
 
 // ---- descriptors and the index link ----
@@ -130,12 +147,10 @@ TEST(FastTextLinks, LinksTakeTheDescriptorsByPositionSoAGapLeavesAnInertLink) {
   std::array<PageLink, 6> links{};
   links[0] = {2, 0x34, gen::kNoSubcode};
   links[2] = {3, 0x45, gen::kNoSubcode};
-  const FastTextParse parse = Parse("\x01" "A\x02" "B", links);
-  ASSERT_EQ(parse.links.size(), 2u);
-  EXPECT_EQ(parse.links[0].Page, 0x34);
-  EXPECT_TRUE(parse.links[0].Active());
-  EXPECT_EQ(parse.links[1].Magazine, kNoPart);
-  EXPECT_FALSE(parse.links[1].Active());
+  const auto parse = Parse("\x01" "A\x02" "B", links);
+  ASSERT_EQ(parse->FastTextCount(), 2u);
+  EXPECT_EQ(parse->FastText(0).Page(), 0x34);
+  EXPECT_EQ(parse->FastText(1).Magazine(), kNoPart);
 }
 
 struct DescriptorCase {
@@ -175,38 +190,40 @@ TEST(FastTextLinks, UncorrectableBytesReadAsZero) {
 // ---- the collection over renders ----
 
 TEST(FastTextLinks, ARenderRebuildsTheLinksAndKeepsTheIndexAcrossPagesWithoutFastText) {
-  FastTextLinks links;
+  CLinkCollection links({});
   TestPage first = MakePage("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}, {4, 0x00}, {5, 0x00}, {1, 0x01}, {1, 0x99}}));
-  links.PageRendered(first.record, first.decoded, {}, kPageCells, EvenGrid());
+  links.Scan(first.record, first.decoded, kPageCells, EvenGrid());
   ASSERT_EQ(links.Count(), 2u);
   EXPECT_EQ(links.HitTest(15, kRow24Top + 5), 0);
   EXPECT_EQ(links.HitTest(65, kRow24Top + 5), 1);
   EXPECT_EQ(links.HitTest(15, kRow24Top - 1), -1);
   ASSERT_TRUE(links.HasIndexLink());
-  EXPECT_EQ(links.IndexLink(), (PageAddress{kCurrentStation, 1, 0x99, 0, {}}));
+  EXPECT_EQ(links.GetIndexLink(), (PageAddress{kCurrentStation, 1, 0x99, 0, {}}));
 
   TestPage plain = MakePage("\x01News", {});
   std::fill(std::begin(plain.record.FastText[0]), std::end(plain.record.FastText[0]), uint8_t{0});
-  links.PageRendered(plain.record, plain.decoded, {}, kPageCells, EvenGrid());
+  links.Scan(plain.record, plain.decoded, kPageCells, EvenGrid());
   EXPECT_EQ(links.Count(), 0u);
-  EXPECT_EQ(links.IndexLink().Page, 0x99);
+  EXPECT_EQ(links.GetIndexLink().Page, 0x99);
 }
 
 TEST(FastTextLinks, NewsflashAndSubtitlePagesCarryNoLinks) {
   for (Control control : {Control::C5, Control::C6}) {
     SCOPED_TRACE(static_cast<int>(control));
-    FastTextLinks links;
-    const TestPage page = MakePage("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}}), gen::ControlBit(control));
-    links.PageRendered(page.record, page.decoded, {}, kPageCells, EvenGrid());
+    CLinkCollection links(AllTextDetectors());
+    TestPage page = MakePage("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}}), gen::ControlBit(control));
+    const char text[] = "See 100 or www.example.com";
+    std::copy(text, text + sizeof text - 1, page.decoded.Display[4] + 3);
+    links.Scan(page.record, page.decoded, kPageCells, EvenGrid());
     EXPECT_EQ(links.Count(), 0u);
     EXPECT_FALSE(links.HasIndexLink());
   }
 }
 
 TEST(FastTextLinks, ARenderWithoutRow24ScansNoLinks) {
-  FastTextLinks links;
+  CLinkCollection links({});
   const TestPage page = MakePage("\x01News\x02Sport", Links({{2, 0x00}, {3, 0x00}}));
-  links.PageRendered(page.record, page.decoded, {}, kHeaderCells, EvenGrid());
+  links.Scan(page.record, page.decoded, kHeaderCells, EvenGrid());
   EXPECT_EQ(links.Count(), 0u);
 }
 

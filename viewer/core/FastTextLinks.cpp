@@ -1,8 +1,7 @@
-// FastText links: the X/27/0 descriptors and the labels of row 24.
+// FastText data: the X/27/0 descriptors and the labels of row 24.
 #include "FastTextLinks.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "PacketCoding.h"
 
@@ -12,9 +11,7 @@ namespace {
 
 constexpr int kFirstDescriptorByte = 3;
 constexpr int kDescriptorBytes = 6;
-constexpr size_t kIndexDescriptor = 5;
 constexpr int kSubcodeMeaningAny = 0x3F7F;
-constexpr int kFastTextRow = 24;
 constexpr int kFirstLabelByte = 3;
 constexpr uint8_t kLastColourCode = 0x07;
 constexpr uint8_t kSpace = 0x20;
@@ -40,11 +37,10 @@ PageAddress DecodeDescriptor(const uint8_t* packet, int first, int packetMagazin
 class LabelCutter {
  public:
   LabelCutter(const uint8_t* rowText, const std::array<int32_t, kPacketSize>& columnWidths, int32_t y,
-              int32_t height, const std::array<PageAddress, kLinkDescriptors>& descriptors, size_t count)
-      : m_row(rowText), m_widths(columnWidths), m_y(y), m_height(height), m_descriptors(descriptors),
-        m_count(count) {}
+              int32_t height, size_t count)
+      : m_row(rowText), m_widths(columnWidths), m_y(y), m_height(height), m_count(count) {}
 
-  std::vector<FastTextLink> Cut() {
+  std::vector<FastTextLabel> Cut() {
     int p = SkipBlanks(kFirstLabelByte);
     for (; p < kPacketSize && m_links.size() < m_count; ++p) {
       const uint8_t code = m_row[p];
@@ -54,9 +50,10 @@ class LabelCutter {
         m_left = m_right = m_x;
         p = SkipBlanks(p);
         if (p == kPacketSize) break;
-        // The label's first character; its right edge waits for a later one.
         m_label += static_cast<char>(m_row[p]);
         m_x += m_widths[static_cast<size_t>(p)];
+        // A one-character label still covers its character.
+        m_right = m_x;
         continue;
       }
       m_x += m_widths[static_cast<size_t>(p)];
@@ -83,14 +80,8 @@ class LabelCutter {
   }
 
   void Place(int colour) {
-    const PageAddress& target = m_descriptors[m_links.size()];
-    FastTextLink link;
-    link.Magazine = target.Magazine;
-    link.Page = target.Page;
-    link.Label = std::move(m_label);
-    link.Rect = {m_left, m_y, m_right, m_y + m_height};
-    link.Colour = colour;
-    m_links.push_back(std::move(link));
+    // A label of blanks only is empty and as wide as nothing.
+    m_links.push_back({std::move(m_label), {m_left, m_y, std::max(m_left, m_right), m_y + m_height}, colour});
     m_label.clear();
   }
 
@@ -98,9 +89,8 @@ class LabelCutter {
   const std::array<int32_t, kPacketSize>& m_widths;
   const int32_t m_y;
   const int32_t m_height;
-  const std::array<PageAddress, kLinkDescriptors>& m_descriptors;
   const size_t m_count;
-  std::vector<FastTextLink> m_links;
+  std::vector<FastTextLabel> m_links;
   std::string m_label;
   int32_t m_x = 0;
   int32_t m_left = 0;
@@ -119,38 +109,9 @@ std::array<PageAddress, kLinkDescriptors> DecodeLinkDescriptors(const uint8_t* p
   return descriptors;
 }
 
-FastTextParse ParseFastText(const uint8_t* rowText, const uint8_t* packet, int32_t y,
-                            const std::array<int32_t, kPacketSize>& columnWidths, int32_t height) {
-  FastTextParse result;
-  const std::array<PageAddress, kLinkDescriptors> descriptors = DecodeLinkDescriptors(packet);
-  const auto present = static_cast<size_t>(std::count_if(
-      descriptors.begin(), descriptors.end(), [](const PageAddress& d) { return d.Page != kNoPart; }));
-  if (present == 0) return result;
-  result.hasIndex = true;
-  result.index = descriptors[kIndexDescriptor];
-  const size_t count = std::min(present, kMaxFastTextLinks);
-  result.links = LabelCutter(rowText, columnWidths, y, height, descriptors, count).Cut();
-  return result;
-}
-
-void FastTextLinks::PageRendered(const PageRecord& page, const PageRecord& decodedText, const EnhancementTable&,
-                                 CellRange range, const CellGrid& grid) {
-  m_links.clear();
-  // Newsflash and subtitle pages carry no links.
-  if (HeaderHasControl(page.Header, Control::C5) || HeaderHasControl(page.Header, Control::C6)) return;
-  if (range.FirstRow >= kFastTextRow || range.LastRow < kFastTextRow) return;
-  if (IsRowEmpty(page.FastText[0])) return;
-  const int32_t top = std::accumulate(grid.rowHeights.begin(), grid.rowHeights.begin() + kFastTextRow, int32_t{0});
-  FastTextParse parse = ParseFastText(decodedText.Display[kFastTextRow - 1], page.FastText[0], top,
-                                      grid.columnWidths, grid.rowHeights[kFastTextRow]);
-  m_links = std::move(parse.links);
-  if (parse.hasIndex) m_index = parse.index;
-}
-
-int FastTextLinks::HitTest(int32_t x, int32_t y) const {
-  for (size_t index = 0; index < m_links.size(); ++index)
-    if (m_links[index].Contains(x, y)) return static_cast<int>(index);
-  return -1;
+std::vector<FastTextLabel> CutFastTextLabels(const uint8_t* rowText, size_t count, int32_t y,
+                                             const std::array<int32_t, kPacketSize>& columnWidths, int32_t height) {
+  return LabelCutter(rowText, columnWidths, y, height, std::min(count, kMaxFastTextLinks)).Cut();
 }
 
 }  // namespace ttx

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 
+#include "GdiLinkPainter.h"
+#include "LinkDetectors.h"
 #include "OptionsDialog.h"
 #include "PageRendererBase.h"
 #include "PageWindowRules.h"
 #include "ResourceString.h"
 #include "SearchDialog.h"
+#include "TextConversion.h"
 #include "TtMessages.h"
 #include "ViewerIds.h"
 #include "ViewerMessages.h"
@@ -82,6 +85,8 @@ CPageWindow::CPageWindow(const ui::CProfile& profile, const PageAddress& start)
     : m_profile(profile),
       m_settings(profile, [](bool on) { fAlternateCharacterSet = on; }),
       m_start(start),
+      // This viewer has no telephony: telephone numbers are no links.
+      m_links(DetectorList(false)),
       m_page(std::make_unique<PageRecord>()) {
   m_settings.Load();
   ClearPageRecord(*m_page);
@@ -108,6 +113,7 @@ HWND CPageWindow::Create(HWND parent, UINT id) {
 // ---- connection ----
 
 bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
+  m_linkWindow.Attach(Hwnd());
   // The OLE class object and the link container of the shown page belong
   // to the clipboard and OLE link work, which has not arrived yet.
   const HRESULT hr = m_connection.Connect(Hwnd(), m_settings.Server(), m_settings.AdvisePageUpdate());
@@ -211,14 +217,7 @@ void CPageWindow::MoveInHistory(long offset) {
   if (const std::optional<PageAddress> entry = m_history.Move(offset)) ShowPage(*entry, 0, false);
 }
 
-void CPageWindow::ActivateFastText(size_t index) {
-  // The coloured keys reach here whatever the page: a link that is not
-  // there does nothing.
-  if (index >= m_links.Count() || !m_links.At(index).Active()) return;
-  const FastTextLink& link = m_links.At(index);
-  const PageAddress target{kCurrentStation, link.Magazine, link.Page, 0, {}};
-  PostMessageW(Hwnd(), TtMessages::Get().GotoPage, PackPageAddress(target), 0);
-}
+void CPageWindow::ActivateFastText(size_t index) { m_links.ActivateFastText(m_linkWindow, index); }
 
 void CPageWindow::TakeHeaderFlags() {
   m_newsflash = HeaderHasControl(m_page->Header, Control::C5);
@@ -238,7 +237,8 @@ void CPageWindow::ForgetLinks() {
 
 void CPageWindow::RenderPage() {
   KillTimer(Hwnd(), kFlashTimer);
-  m_links.Clear();
+  // The posted mouse move below finds the link under the mouse again.
+  ForgetLinks();
   if (!m_livePageShown) {
     m_image.Drop();
     return;
@@ -353,6 +353,12 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdStepSubPages:
       SetAutoSubPages(id == CmdFollowSubPages);
       return true;
+    case CmdGoIndex:
+      if (m_links.HasIndexLink()) ShowPage(m_links.GetIndexLink(), 0, true);
+      return true;
+    case CmdActivateLink:
+      ActivateLink(m_menuLink);
+      return true;
     case CmdToggleShowLinks:
       m_settings.showLinks = !m_settings.showLinks;
       RenderPage();
@@ -433,7 +439,10 @@ std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
     case CmdGoHome:
     case CmdRefresh:
     case CmdOptions:
+    case CmdActivateLink:
       return ui::CommandState::Enable(true);
+    case CmdGoIndex:
+      return ui::CommandState::Enable(m_links.HasIndexLink());
     case CmdFollowSubPages:
       return ui::CommandState::Check(m_settings.autoSubPages);
     case CmdStepSubPages:
@@ -783,15 +792,10 @@ void CPageWindow::OnMouseMove(POINT point, UINT) {
     ExtendSelection(point);
     return;
   }
-  // Highlighting the link and its cursor come with the link layer's
-  // drawing; the window already knows which link is under the mouse.
-  m_linkUnderMouse = m_links.HitTest(point.x - kMargin, point.y - kMargin);
-  if (m_linkUnderMouse < 0) return;
-  TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, Hwnd(), 0};
-  TrackMouseEvent(&leave);
+  HoverLink(m_links.HitTest(point.x - kMargin, point.y - kMargin));
 }
 
-void CPageWindow::OnMouseLeave() { m_linkUnderMouse = -1; }
+void CPageWindow::OnMouseLeave() { HoverLink(-1); }
 
 void CPageWindow::OnLButtonDown(POINT point, UINT) {
   ShowCursor(true);
@@ -805,18 +809,21 @@ void CPageWindow::OnLButtonDown(POINT point, UINT) {
   SetCapture(Hwnd());
 }
 
-void CPageWindow::OnLButtonUp(POINT, UINT) {
-  const bool dragged = m_selecting;
+void CPageWindow::OnLButtonUp(POINT point, UINT) {
+  const bool clicked = m_leftButtonDown && !m_selecting;
   m_leftButtonDown = false;
   m_selecting = false;
   if (GetCapture() == Hwnd()) ReleaseCapture();
-  // A click, not a drag: the selection goes (the link under it follows).
-  if (!dragged) ClearSelection();
+  // A click, not a drag: the selection goes and the link under it follows.
+  if (!clicked) return;
+  ClearSelection();
+  ActivateLink(m_links.HitTest(point.x - kMargin, point.y - kMargin));
 }
 
 void CPageWindow::OnCaptureChanged(HWND) {
   m_leftButtonDown = false;
   m_selecting = false;
+  HoverLink(-1);
 }
 
 void CPageWindow::OnLButtonDblClk(POINT, UINT) { SendFullScreenRequest(!m_fullScreen); }
@@ -837,6 +844,7 @@ void CPageWindow::OnContextMenu(HWND, POINT point) {
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(popup, MF_STRING, CmdExitFullScreen, exitText.c_str());
   }
+  AppendLinkMenuItems(popup);
   // The cursor stays while the menu is open.
   KillTimer(Hwnd(), kHideCursorTimer);
   TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, GetParent(Hwnd()), nullptr);
@@ -891,6 +899,15 @@ RECT CPageWindow::SelectionClientRect() const {
 // ---- page-number entry ----
 
 void CPageWindow::OnChar(wchar_t character, UINT) {
+  if (character == L'\t') {
+    m_userNavigating = true;
+    MoveLinkFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    return;
+  }
+  if (character == L'\r') {
+    ActivateLink(m_links.GetFocusIndex());
+    return;
+  }
   if (character == kEscape) {
     if (m_fullScreen) SendFullScreenRequest(false);
     TakeEntryStep();
@@ -927,6 +944,57 @@ void CPageWindow::InvalidatePageNumberField() {
   const SIZE image = ImageSize();
   const RECT field = ClientRectOf(PageNumberFieldRect(image.cx, image.cy), kMargin);
   InvalidateRect(Hwnd(), &field, FALSE);
+}
+
+BOOL CPageWindow::OnSetCursor(HWND window, UINT hitTest, UINT mouseMessage) {
+  if (hitTest != HTCLIENT || m_linkUnderMouse < 0) return CWnd::OnSetCursor(window, hitTest, mouseMessage);
+  SetCursor(LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDCUR_LINK)));
+  return TRUE;
+}
+
+// ---- links ----
+
+void CPageWindow::HoverLink(int index) {
+  if (index == m_linkUnderMouse) return;
+  m_links.SetHover(m_linkUnderMouse, false);
+  m_links.InvalidateLink(m_linkWindow, m_linkUnderMouse, kMargin, kMargin);
+  m_linkUnderMouse = index;
+  m_links.SetHover(index, true);
+  m_links.InvalidateLink(m_linkWindow, index, kMargin, kMargin);
+  SetCursor(LoadCursorW(index < 0 ? nullptr : GetModuleHandleW(nullptr),
+                        index < 0 ? IDC_ARROW : MAKEINTRESOURCEW(IDCUR_LINK)));
+  if (index < 0) return;
+  TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, Hwnd(), 0};
+  TrackMouseEvent(&leave);
+}
+
+void CPageWindow::MoveLinkFocus(int step) {
+  m_links.SetFocusIndex(m_linkWindow, kMargin, kMargin, m_links.GetFocusIndex() + step);
+}
+
+void CPageWindow::ActivateLink(int index) { m_links.Activate(m_linkWindow, index); }
+
+void CPageWindow::AppendLinkMenuItems(HMENU menu) {
+  m_menuLink = m_linkUnderMouse;
+  const std::optional<LinkMenuEntry> entry = m_links.MenuEntry(m_menuLink);
+  if (!entry) return;
+  if (GetMenuItemCount(menu) > 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  std::wstring text;
+  switch (entry->verb) {
+    case LinkMenuVerb::GoToPage:
+      text = ui::FormatResourceString(IDS_LINK_GO_TO_PAGE, DisplayMagazine(entry->magazine), int{entry->page});
+      break;
+    case LinkMenuVerb::SendEmail:
+      text = ui::FormatResourceString(IDS_LINK_EMAIL, Widen(entry->subject).c_str());
+      break;
+    case LinkMenuVerb::Visit:
+      text = ui::FormatResourceString(IDS_LINK_VISIT, Widen(entry->subject).c_str());
+      break;
+    case LinkMenuVerb::Dial:
+      text = ui::FormatResourceString(IDS_LINK_DIAL, Widen(entry->subject).c_str());
+      break;
+  }
+  AppendMenuW(menu, MF_STRING, CmdActivateLink, text.c_str());
 }
 
 // ---- painting ----
@@ -984,6 +1052,10 @@ void CPageWindow::PaintFrame(HDC dc) const {
   if (!m_image.Empty()) {
     m_image.DrawPage(dc, kMargin, kMargin);
     CPageImage::DrawPageNumberField(dc, kMargin, kMargin, size.cx, size.cy, field, m_settings.fontName);
+    if (m_settings.showLinks) {
+      CGdiLinkPainter painter(dc);
+      m_links.DrawAll(painter, kMargin, kMargin);
+    }
     InvertSelection(dc);
     if (m_settings.liveTime && IsRowEmpty(m_headerRow.data()) == false)
       CPageImage::DrawLiveClock(dc, kMargin, kMargin, size.cx, size.cy, m_headerRow.data(), m_settings.fontName);

@@ -7,8 +7,10 @@
 // missing it shows the rolling header with a green page number and waits for
 // the page's advise (or, without advising, polls).  The rules that need no
 // window - history, subpage arrival, the page-number field, packing of
-// message parameters, the FastText links of a render - live in the viewer's
-// portable core.
+// message parameters, the links of a render - live in the viewer's portable
+// core.  The window draws the link under the mouse or the keyboard focus,
+// shows the link cursor over a link, and follows a link on a click, on
+// Enter and through the Index and link commands.
 //
 // As a command target (after the frame) it takes the commands of page
 // navigation (history, Home, next and previous page and subpage, channels),
@@ -17,9 +19,9 @@
 // selection by dragging the mouse, a double click for full screen and the
 // context menu; in full screen the cursor hides while the mouse rests.
 //
-// Not here yet: page files, the OLE class object and link container, link
-// drawing, focus and cursor, dragging a selection out, favourites (their
-// commands go on along the route).
+// Not here yet: page files, the OLE class object and link container,
+// dragging a selection out, favourites (their commands go on along the
+// route).
 #pragma once
 
 #include <windows.h>
@@ -32,11 +34,12 @@
 #include "BroadcastClock.h"
 #include "CellSelection.h"
 #include "CommandTarget.h"
-#include "FastTextLinks.h"
 #include "GdiFlashList.h"
+#include "LinkCollection.h"
 #include "PageAddress.h"
 #include "PageHistory.h"
 #include "PageImage.h"
+#include "PageLinkWindow.h"
 #include "PageNavigation.h"
 #include "PageRecord.h"
 #include "Profile.h"
@@ -67,8 +70,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   const PageHistory& History() const { return m_history; }
   // The selected cells, if any.
   const std::optional<CellSelection>& Selection() const { return m_selection; }
-  // The FastText links of the page on screen.
-  const FastTextLinks& Links() const { return m_links; }
+  // The links of the page on screen.
+  const CLinkCollection& Links() const { return m_links; }
   const std::wstring& FontName() const { return m_settings.fontName; }
   // The teletext server's process ended while the window ran.
   bool ServerLost() const { return m_connection.Lost(); }
@@ -85,6 +88,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // Goes to the page of FastText link `index`; nothing for a link that does
   // not exist or whose descriptor was empty.
   void ActivateFastText(size_t index);
+  // Appends the items of the link under the mouse to the context menu
+  // `menu` (after a separator when it has items) and remembers the link for
+  // the link command; nothing when the mouse is over no link.
+  void AppendLinkMenuItems(HMENU menu);
   // Draws the page in the font family `name` from now on.
   void SetFontName(const std::wstring& name);
   // The broadcast clock is set through `setter` from now on, which MUST
@@ -114,6 +121,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnCaptureChanged(HWND newCapture) override;
   void OnContextMenu(HWND window, POINT point) override;
   void OnChar(wchar_t character, UINT flags) override;
+  BOOL OnSetCursor(HWND window, UINT hitTest, UINT mouseMessage) override;
 
  private:
   // Registered and private messages: the server's notifications and the
@@ -138,6 +146,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void EditOptions();
   void OpenSearch();
   void ForgetLinks();
+  // Links: the one under the mouse, keyboard focus, activation.
+  void HoverLink(int index);
+  void MoveLinkFocus(int step);
+  void ActivateLink(int index);
   void UpdateSubPageBar();
   void NotifyParent() const;
   void TakeHeaderFlags();
@@ -179,8 +191,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   CServerConnection m_connection;
   CPageImage m_image;
   CFlashList m_flashes;
-  FastTextLinks m_links;
+  CLinkCollection m_links;
+  CPageLinkWindow m_linkWindow;
   int m_linkUnderMouse = -1;
+  int m_menuLink = -1;  // the link under the mouse when the context menu opened
 
   bool m_livePageShown = false;
   PageAddress m_address;

@@ -165,7 +165,7 @@ std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
     case CmdFastTextGreen:
     case CmdFastTextYellow:
     case CmdFastTextCyan:
-      return ui::CommandState::Enable(page && id - CmdFastTextRed < page->Links().Count());
+      return ui::CommandState::Enable(page && id - CmdFastTextRed < page->Links().FastTextCount());
     case CmdFontMenu:
       return ui::CommandState::Enable(true);
     case IDS_PANE_PAGE:
@@ -198,13 +198,13 @@ void CTeletextFrame::ShowServerLost() {
 void CTeletextFrame::BuildFastTextMenu() {
   std::vector<std::wstring> captions;
   if (m_pageWindow) {
-    const FastTextLinks& links = m_pageWindow->Links();
-    for (size_t i = 0; i < links.Count(); ++i) {
-      const FastTextLink& link = links.At(i);
-      captions.push_back(link.Label.empty()
-                             ? ui::FormatResourceString(IDS_LINK_PAGE_NAME, DisplayMagazine(link.Magazine),
-                                                        int{link.Page})
-                             : Widen(link.Label));
+    const CLinkCollection& links = m_pageWindow->Links();
+    for (size_t i = 0; i < links.FastTextCount(); ++i) {
+      const CLinkFastText& link = links.FastText(i);
+      captions.push_back(link.Label().empty()
+                             ? ui::FormatResourceString(IDS_LINK_PAGE_NAME, DisplayMagazine(link.Magazine()),
+                                                        int{link.Page()})
+                             : Widen(link.Label()));
     }
   }
   FillFastTextMenu(GetMenu(Hwnd()), captions);
