@@ -127,6 +127,25 @@ void ViewerTest::Settle() const {
   EXPECT_TRUE(WaitForQueue(Windows().frame, kLimit)) << "the viewer did not reach the messages posted to it";
 }
 
+void ViewerTest::PressKey(WORD key, bool control) const {
+  const HWND frame = Windows().frame;
+  ASSERT_TRUE(WaitFor([&] { return SetForegroundWindow(frame) && GetForegroundWindow() == frame; }, kLimit))
+      << "the viewer did not come to the foreground";
+  const auto keyInput = [](WORD virtualKey, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+  };
+  std::vector<INPUT> inputs;
+  if (control) inputs.push_back(keyInput(VK_CONTROL, false));
+  inputs.push_back(keyInput(key, false));
+  inputs.push_back(keyInput(key, true));
+  if (control) inputs.push_back(keyInput(VK_CONTROL, true));
+  EXPECT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+}
+
 void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screenshot) const {
   const HWND toolBar = FindToolBar(Windows().frame);
   const std::optional<RECT> rect = ToolBarButtonRect(toolBar, command);

@@ -623,6 +623,7 @@ void CPageWindow::OnPageChanged(uint8_t subPage) {
   state.selectionExists = m_selection.has_value();
   state.leftButtonDown = m_leftButtonDown;
   state.mouseOverLink = m_linkUnderMouse >= 0;
+  state.keyboardLinkSelected = m_links.GetFocusIndex() >= 0;
   state.livePageShown = m_livePageShown;
   state.autoSubPages = m_settings.autoSubPages;
   state.fullScreen = m_fullScreen;
