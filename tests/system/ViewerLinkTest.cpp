@@ -2,7 +2,8 @@
 // G, Y and B follow the FastText links; a click on a link goes to its page;
 // the pointer over a link underlines it and shows the link cursor; Tab
 // moves the keyboard focus through the links and Enter follows the focused
-// one; with "show links" off nothing is underlined.
+// one; the context menu over a link ends with the link's item, which
+// follows it; with "show links" off nothing is underlined.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,28 @@ TEST_F(ViewerLinkTest, ThePointerAndTheKeyboardFocusUnderlineLinksAndEnterFollow
 
   PressKey(VK_RETURN);
   EXPECT_TRUE(WaitForPane(kPagePane, LinkTarget(green)));
+}
+
+TEST_F(ViewerLinkTest, TheContextMenuOverALinkEndsWithItsItemWhichFollowsIt) {
+  StartViewer();
+  const auto links = ShowStory();
+  ASSERT_TRUE(links && links->FastTextCount() == 4u);
+  const ttx::CLinkFastText& yellow = links->FastText(2);
+  MoveTo(Middle(yellow));
+  ASSERT_TRUE(WaitFor([&] { return Underlined(yellow); }, kLimit)) << "the pointer is not over the link";
+
+  POINT screen = Middle(yellow);
+  ClientToScreen(Windows().page, &screen);
+  PostMessageW(Windows().page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Windows().page),
+               MAKELPARAM(screen.x, screen.y));
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
+      << "no context menu";
+  EXPECT_HR(SaveWindowScreenshot(popup, "viewer-link-context-menu"), S_OK);
+  // The last item: "Go to page" and the link's page.
+  PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(WaitForPane(kPagePane, LinkTarget(yellow)));
 }
 
 TEST_F(ViewerLinkTest, WithShowLinksOffNothingIsUnderlined) {
