@@ -262,6 +262,8 @@ class TeletextFrameTest : public testing::Test {
         MakePage(1, 0x50, "\x01News\x02Sport", {PageLink{2, 0x00}, PageLink{3, 0x00}},
                  ttx::gen::ControlBit(ttx::Control::C5));
     m_server->pages[{0, 2, 0x00}] = MakePage(2, 0x00, "", {});
+    m_server->pages[{0, 1, 0x20}] = MakePage(1, 0x20, "\x01News", {PageLink{2, 0x00}, {}, {}, {}, {}, PageLink{4, 0x44}});
+    m_server->pages[{0, 4, 0x44}] = MakePage(4, 0x44, "", {});
   }
 
   void TearDown() override {
@@ -357,6 +359,25 @@ TEST_F(TeletextFrameTest, TheFastTextMenuListsThePagesLinksAndIsGreyedWithoutThe
   m_frame->HandleCommand(CmdToggleFullScreen);
   m_frame->HandleCommand(CmdToggleFullScreen);
   EXPECT_EQ(GetMenuItemCount(FastTextMenu()), 2);
+}
+
+TEST_F(TeletextFrameTest, IndexGoesToTheIndexLinkOfTheLatestPageWithFastTextData) {
+  CreateFrame();
+  EXPECT_FALSE(Enabled(CmdGoIndex)) << "page 100 gives no index";
+  GoTo({ttx::kCurrentStation, 1, 0x20, 0, {}});
+  EXPECT_TRUE(Enabled(CmdGoIndex));
+  GoTo({ttx::kCurrentStation, 2, 0x00, 0, {}});
+  EXPECT_TRUE(Enabled(CmdGoIndex)) << "a page without links forgot the index";
+  m_frame->Router().Route(CmdGoIndex);
+  Pump();
+  EXPECT_EQ(m_frame->PageWindow()->Address(), (PageAddress{0, 4, 0x44, 0, {}}));
+  m_frame->Router().Route(CmdGoBack);
+  Pump();
+  EXPECT_EQ(m_frame->PageWindow()->Address().Page, 0x00) << "Index did not enter the history";
+
+  EXPECT_TRUE(Checked(CmdToggleShowLinks));
+  m_frame->Router().Route(CmdToggleShowLinks);
+  EXPECT_FALSE(Checked(CmdToggleShowLinks));
 }
 
 TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindowsState) {
