@@ -164,17 +164,8 @@ TEST_F(ViewerLinkTest, TheContextMenuOverALinkEndsWithItsItemWhichFollowsIt) {
   MoveTo(Middle(yellow));
   ASSERT_TRUE(WaitFor([&] { return Underlined(yellow); }, kLimit)) << "the pointer is not over the link";
 
-  POINT screen = Middle(yellow);
-  ClientToScreen(Windows().page, &screen);
-  PostMessageW(Windows().page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Windows().page),
-               MAKELPARAM(screen.x, screen.y));
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "no context menu";
-  EXPECT_HR(SaveWindowScreenshot(popup, "viewer-link-context-menu"), S_OK);
   // The last item: "Go to page" and the link's page.
-  PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
-  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  ChooseLastContextMenuItem(Middle(yellow), "viewer-link-context-menu");
   EXPECT_TRUE(WaitForPane(kPagePane, LinkTarget(yellow)));
 }
 

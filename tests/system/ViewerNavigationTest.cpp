@@ -244,16 +244,8 @@ TEST_F(ViewerNavigationTest, FullScreenHidesTheRestingCursorAndItsContextMenuLea
   Mouse(WM_MOUSEMOVE, 0, {middle.x + 10, middle.y});
   EXPECT_TRUE(WaitFor([] { return CursorShowing(); }, kLimit)) << "a movement did not show the cursor";
 
-  POINT screen = middle;
-  ClientToScreen(Windows().page, &screen);
-  PostMessageW(Windows().page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Windows().page), MAKELPARAM(screen.x, screen.y));
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "no context menu";
-  EXPECT_EQ(SaveWindowScreenshot(popup, "viewer-context-menu-full-screen"), S_OK);
-  // Its last item is "Exit Full Screen".
-  PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
-  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  // The context menu's last item is "Exit Full Screen".
+  ChooseLastContextMenuItem(middle, "viewer-context-menu-full-screen");
   EXPECT_TRUE(WaitFor([&] { return !FullScreen(); }, kLimit)) << "the context menu did not leave full screen";
   EXPECT_TRUE(CursorShowing());
 }

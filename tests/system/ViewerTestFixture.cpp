@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GdiHandles.h"
+#include "HResultAssertions.h"
 #include "HostProcess.h"
 #include "HostTestFiles.h"
 #include "PageBitmapRenderer.h"
@@ -164,6 +165,19 @@ void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screensh
   PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, kLimit)) << "the menu stayed open";
   PostMessageW(toolBar, WM_LBUTTONUP, 0, arrow);
+}
+
+void ViewerTest::ChooseLastContextMenuItem(POINT client, const char* screenshot) const {
+  POINT screen = client;
+  ClientToScreen(Windows().page, &screen);
+  PostMessageW(Windows().page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Windows().page),
+               MAKELPARAM(screen.x, screen.y));
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
+      << "no context menu";
+  EXPECT_HR(SaveWindowScreenshot(popup, screenshot), S_OK);
+  PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
+  PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
 }
 
 SIZE ViewerTest::PageImageSize() const { return ttxtest::PageImageSize(Windows().page); }

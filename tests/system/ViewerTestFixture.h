@@ -78,6 +78,10 @@ class ViewerTest : public testing::Test {
   // the keyboard, saving the open menu as screenshot `screenshot` when
   // given.  The mouse pointer is moved out of the menu's way first.
   void ChooseFromDropDown(UINT command, int item, const char* screenshot = nullptr) const;
+  // Opens the page window's context menu at `client` (as the right button
+  // does), saves it as screenshot `screenshot` and chooses its last item
+  // with the keyboard.
+  void ChooseLastContextMenuItem(POINT client, const char* screenshot) const;
 
   // The page window's image size: its client area less the margins.
   SIZE PageImageSize() const;
