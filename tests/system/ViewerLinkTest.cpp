@@ -1,9 +1,9 @@
 // The links of the real viewer's page, used as a person uses them: Ctrl+R,
 // G, Y and B follow the FastText links; a click on a link goes to its page;
-// the pointer over a link underlines it and shows the link cursor; Tab
-// moves the keyboard focus through the links and Enter follows the focused
-// one; the context menu over a link ends with the link's item, which
-// follows it; with "show links" off nothing is underlined.
+// the pointer over a link underlines it and shows the link cursor; Tab and
+// Shift+Tab move the keyboard focus through the links and Enter follows the
+// focused one; the context menu over a link ends with the link's item,
+// which follows it; with "show links" off nothing is underlined.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST_F(ViewerLinkTest, ControlAndTheColourKeysFollowTheFastTextLinks) {
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     ShowStoryAgain();
-    PressKey(keys[i], true);
+    PressKey(keys[i], VK_CONTROL);
     EXPECT_TRUE(WaitForPane(kPagePane, LinkTarget(links->FastText(i))));
   }
 }
@@ -146,6 +146,10 @@ TEST_F(ViewerLinkTest, ThePointerAndTheKeyboardFocusUnderlineLinksAndEnterFollow
   PressKey(VK_TAB);  // the first Tab focuses the first link, the second the green one
   EXPECT_TRUE(WaitFor([&] { return Underlined(green); }, kLimit)) << "the focused link is not underlined";
   SavePageScreenshot("viewer-links");
+  PressKey(VK_TAB, VK_SHIFT);  // back to the red one
+  EXPECT_TRUE(WaitFor([&] { return !Underlined(green); }, kLimit)) << "Shift+Tab kept the focus on the green link";
+  PressKey(VK_TAB);
+  EXPECT_TRUE(WaitFor([&] { return Underlined(green); }, kLimit)) << "Tab did not come back to the green link";
 
   MoveTo(away);
   EXPECT_TRUE(WaitFor([&] { return !Underlined(red); }, kLimit)) << "leaving the link kept its underline";

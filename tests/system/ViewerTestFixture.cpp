@@ -128,7 +128,7 @@ void ViewerTest::Settle() const {
   EXPECT_TRUE(WaitForQueue(Windows().frame, kLimit)) << "the viewer did not reach the messages posted to it";
 }
 
-void ViewerTest::PressKey(WORD key, bool control) const {
+void ViewerTest::PressKey(WORD key, WORD modifier) const {
   const HWND frame = Windows().frame;
   ASSERT_TRUE(WaitFor([&] { return SetForegroundWindow(frame) && GetForegroundWindow() == frame; }, kLimit))
       << "the viewer did not come to the foreground";
@@ -140,10 +140,10 @@ void ViewerTest::PressKey(WORD key, bool control) const {
     return input;
   };
   std::vector<INPUT> inputs;
-  if (control) inputs.push_back(keyInput(VK_CONTROL, false));
+  if (modifier) inputs.push_back(keyInput(modifier, false));
   inputs.push_back(keyInput(key, false));
   inputs.push_back(keyInput(key, true));
-  if (control) inputs.push_back(keyInput(VK_CONTROL, true));
+  if (modifier) inputs.push_back(keyInput(modifier, true));
   EXPECT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
 }
 

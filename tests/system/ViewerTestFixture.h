@@ -71,8 +71,9 @@ class ViewerTest : public testing::Test {
   // Waits until the viewer has handled what was posted or sent to it so far.
   void Settle() const;
   // Brings the viewer to the foreground and types virtual key `key` (with
-  // Ctrl held when `control`) through the system's input, as a person does.
-  void PressKey(WORD key, bool control = false) const;
+  // `modifier`, such as VK_CONTROL or VK_SHIFT, held when given) through
+  // the system's input, as a person does.
+  void PressKey(WORD key, WORD modifier = 0) const;
   // Opens the drop-down menu of toolbar button `command` (at its arrow, or
   // anywhere on a button that is all arrow) and chooses item `item` with
   // the keyboard, saving the open menu as screenshot `screenshot` when
