@@ -230,21 +230,11 @@ TEST_F(ViewerPageTest, TheServerValueAsksForTheRemoteServerOnThatMachine) {
 TEST_F(ViewerPageTest, ThePageAreaIsTheRenderersPictureOfThePageRecord) {
   SetViewerSetting(L"AutoSubPages", 0);
   StartViewer();
-  const SIZE image = PageImageSize();
-  const std::optional<ttx::CellLayout> layout = ttx::LayOutCells(ttx::kPageCells, image.cx, image.cy);
-  ASSERT_TRUE(layout);
-  // Rows 1-24: the header row carries the running clock and the page number.
-  const int rowsTop = layout->grid.rowHeights[0];
   int differing = -1;
   const auto compare = [&] {
     const std::optional<ttx::PageRecord> record = FetchPage(1, 0x00);
     if (!record) return false;
-    const PixelImage expected = RenderedPicture(*record, L"Lucida Console");
-    const PixelImage shown = ClientPixels(Windows().page);
-    if (expected.Empty() || shown.Empty()) return false;
-    differing = 0;
-    for (int y = rowsTop; y < expected.height; ++y)
-      for (int x = 0; x < expected.width; ++x) differing += shown.At(kPageMargin + x, kPageMargin + y) != expected.At(x, y);
+    differing = PixelsDifferingFrom(*record, L"Lucida Console");
     return differing == 0;
   };
   // The page may change between the two pictures: they agree once it holds still.

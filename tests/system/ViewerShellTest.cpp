@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "HostProcess.h"
 #include "HostTestFiles.h"
 #include "PageAddress.h"
+#include "PageFile.h"
 #include "PixelImage.h"
 #include "Screenshot.h"
 #include "TextConversion.h"
@@ -339,16 +341,32 @@ TEST_F(ViewerShellTest, EmbeddingStartsMinimisedWithoutTheSplash) {
 }
 
 TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) {
-  // Page files are not read yet: the frame's title and its empty page pane
-  // show that the viewer went for the file.
-  CViewerProcess viewer(L"\"C:\\Teletext Pages\\Nachrichten \u00e4.tt2\"");
+  // A page file of one empty page under a name beyond ASCII.
+  const std::wstring folder = L"C:\\Teletext Pages";
+  const std::wstring path = folder + L"\\Nachrichten \u00e4.tt2";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ttx::PageFile file;
+  file.Pages.resize(1);
+  ttx::ClearPageRecord(file.Pages[0]);
+  std::FILE* stream = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(stream, nullptr);
+  ttx::CStdioByteSink sink(stream);
+  ttx::PageFileFault fault;
+  EXPECT_TRUE(ttx::WritePageFile(file, sink, fault)) << fault.message;
+  std::fclose(stream);
+
+  CViewerProcess viewer(L"\"" + path + L"\"");
   Start(viewer);
   const HWND frame = viewer.Windows().frame;
   EXPECT_TRUE(WaitFor([&] { return ttxtest::WindowText(frame) == L"Nachrichten \u00e4.tt2 - Obsidane Teletext"; }, 10s))
       << "title: " << testing::PrintToString(ttxtest::WindowText(frame));
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_EQ(ttxtest::StatusPaneText(viewer.Windows().statusBar, ttxtest::kPagePane), L"");
+  EXPECT_TRUE(ttxtest::WaitForQueue(frame, 30s));
+  EXPECT_EQ(ttxtest::FindProcessWindow(viewer.Id(), kDialogClass), nullptr) << "the file was read without a complaint";
   Close(viewer);
+  DeleteFileW(path.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 // ---- the About box ----

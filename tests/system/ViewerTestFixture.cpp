@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CellGeometry.h"
 #include "GdiHandles.h"
 #include "HResultAssertions.h"
 #include "HostProcess.h"
@@ -65,10 +66,14 @@ const ttx::gen::Page& ViewerTest::PageWithSubPages(int magazine, size_t subPages
   return Service().pages.front();
 }
 
-void ViewerTest::StartViewer() {
-  m_viewer = std::make_unique<CViewerProcess>();
+void ViewerTest::StartViewerWith(const std::wstring& arguments) {
+  m_viewer = std::make_unique<CViewerProcess>(arguments);
   ASSERT_TRUE(m_viewer->Started());
   ASSERT_TRUE(m_viewer->WaitForWindows(kLimit)) << "no frame window with its status bar and page window";
+}
+
+void ViewerTest::StartViewer() {
+  ASSERT_NO_FATAL_FAILURE(StartViewerWith({}));
   ASSERT_TRUE(WaitForPane(kPagePane, L"Page 100"));
   int drawn = 0;
   ASSERT_TRUE(WaitFor([&] { return (drawn = CountNonBlack(ClientPixels(Windows().page))) > 5000; }, kLimit))
@@ -222,6 +227,18 @@ PixelImage ViewerTest::RenderedPicture(const ttx::PageRecord& record, const std:
   PixelImage picture = BitmapPixels(medium.hBitmap);
   ReleaseStgMedium(&medium);
   return picture;
+}
+
+int ViewerTest::PixelsDifferingFrom(const ttx::PageRecord& record, const std::wstring& fontName) const {
+  const SIZE image = PageImageSize();
+  const std::optional<ttx::CellLayout> layout = ttx::LayOutCells(ttx::kPageCells, image.cx, image.cy);
+  const PixelImage expected = RenderedPicture(record, fontName);
+  const PixelImage shown = ClientPixels(Windows().page);
+  if (!layout || expected.Empty() || shown.Empty()) return -1;
+  int differing = 0;
+  for (int y = layout->grid.rowHeights[0]; y < expected.height; ++y)
+    for (int x = 0; x < expected.width; ++x) differing += shown.At(kPageMargin + x, kPageMargin + y) != expected.At(x, y);
+  return differing;
 }
 
 }  // namespace ttxtest

@@ -44,6 +44,8 @@ class ViewerTest : public testing::Test {
 
   // Starts lumiview.exe and waits for its windows and page 100 on screen.
   void StartViewer();
+  // Starts lumiview.exe with `arguments` and waits for its windows only.
+  void StartViewerWith(const std::wstring& arguments);
   const ViewerWindows& Windows() const { return m_viewer->Windows(); }
   DWORD ViewerId() const { return m_viewer->Id(); }
   // Closes the viewer; true when it ended.
@@ -95,6 +97,10 @@ class ViewerTest : public testing::Test {
   // its FastText links, and its picture in `fontName`.
   std::unique_ptr<ttx::CLinkCollection> RenderedLinks(const ttx::PageRecord& record) const;
   PixelImage RenderedPicture(const ttx::PageRecord& record, const std::wstring& fontName) const;
+  // How many pixels of rows 1-24 of the page area differ from the
+  // renderer's picture of `record` (the header row carries the running
+  // clock and the page-number field); -1 when a picture cannot be had.
+  int PixelsDifferingFrom(const ttx::PageRecord& record, const std::wstring& fontName) const;
 
  private:
   std::unique_ptr<CViewerProcess> m_viewer;

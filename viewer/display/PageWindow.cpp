@@ -7,10 +7,12 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "GdiLinkPainter.h"
 #include "LinkDetectors.h"
 #include "OptionsDialog.h"
+#include "PageFileStore.h"
 #include "PageRendererBase.h"
 #include "PageWindowRules.h"
 #include "ResourceString.h"
@@ -71,6 +73,10 @@ std::wstring ProgramFolder() {
 RECT ClientRectOf(const PixelRect& rect, int margin) {
   return {margin + rect.left, margin + rect.top, margin + rect.right, margin + rect.bottom};
 }
+
+// A page file that cannot be read is reported once the window is up: the
+// start page may be a file, read while the frame is still being made.
+constexpr UINT kPageFileErrorMessage = WM_APP + 3;
 
 TELETEXT_PAGE* AsServerPage(PageRecord& page) { return reinterpret_cast<TELETEXT_PAGE*>(&page); }
 
@@ -178,11 +184,11 @@ void CPageWindow::ShowPage(const PageAddress& address, long revBias, bool addToH
   m_address = address;
   if (m_address.Channel == kCurrentStation || m_address.Channel == 0xFF) m_address.Channel = m_currentStation;
   m_reveal = false;
-  if (!m_address.FileName.empty()) {
-    // Page files are read by the page-file work, not yet here: say so
-    // rather than show something else under the file's name.
-    OutputDebugStringW(L"FIXME: page files are not shown yet\n");
+  m_file = {};
+  m_filePageIndex = 0;
+  if (PageFileShown()) {
     m_livePageShown = false;
+    LoadPageFile();
     RenderPage();
     InvalidateRect(Hwnd(), nullptr, FALSE);
   } else {
@@ -239,18 +245,109 @@ void CPageWindow::RenderPage() {
   KillTimer(Hwnd(), kFlashTimer);
   // The posted mouse move below finds the link under the mouse again.
   ForgetLinks();
-  if (!m_livePageShown) {
+  if (!m_livePageShown && !PageFileShown()) {
     m_image.Drop();
     return;
   }
   const SIZE size = ImageSize();
-  if (!m_image.Render(*m_page, size.cx, size.cy, m_settings.fontName, m_reveal, m_flashes, &m_links)) return;
+  // A file's pages carry no FastText rows: their links are not drawn.
+  PageLinkSink* links = m_livePageShown ? &m_links : nullptr;
+  if (!m_image.Render(ShownRecord(), size.cx, size.cy, m_settings.fontName, m_reveal, m_flashes, links)) return;
   // The link under the mouse is found again from the new render.
   POINT cursor{};
   if (GetCursorPos(&cursor) && ScreenToClient(Hwnd(), &cursor))
     PostMessageW(Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(cursor.x, cursor.y));
   m_flashes.SetOffset(kMargin, kMargin);
   SetTimer(Hwnd(), kFlashTimer, kFlashPeriod, nullptr);
+}
+
+const PageRecord& CPageWindow::ShownRecord() const {
+  if (!PageFileShown() || m_file.Pages.empty()) return *m_page;
+  return m_file.Pages[m_filePageIndex];
+}
+
+// ---- page files ----
+
+void CPageWindow::LoadPageFile() {
+  // What a file without pages shows: an empty black page.
+  ClearPageRecord(*m_page);
+  if (!display::LoadPageFile(Widen(m_address.FileName, CP_UTF8), m_file, m_pageFileError))
+    PostMessageW(Hwnd(), kPageFileErrorMessage, 0, 0);
+  m_address.Channel = m_file.Channel;
+  m_address.Magazine = m_file.Magazine;
+  m_address.Page = m_file.Page;
+  m_address.SubPage = m_file.SubPage;
+}
+
+void CPageWindow::StepPageFile(UINT request, int position) {
+  if (m_file.Pages.empty()) return;
+  const size_t last = m_file.Pages.size() - 1;
+  switch (request) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+      if (m_filePageIndex > 0) --m_filePageIndex;
+      break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+      if (m_filePageIndex < last) ++m_filePageIndex;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      m_filePageIndex = std::min(static_cast<size_t>(std::max(position, 0)), last);
+      break;
+    case SB_TOP:
+      m_filePageIndex = 0;
+      break;
+    case SB_BOTTOM:
+      m_filePageIndex = last;
+      break;
+    default:
+      return;
+  }
+  RenderPage();
+  InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+void CPageWindow::SavePageFile(const std::wstring& path) {
+  ITeletextServer* server = m_connection.Server();
+  if (!server || PageFileShown()) return;
+  ui::CWaitCursor wait;
+  // Every subpage is fetched once and the count written is the number
+  // fetched, so a subpage that goes away meanwhile cannot leave a file
+  // announcing more records than it holds.
+  PageFile file{static_cast<uint8_t>(m_address.Channel), m_address.Magazine, m_address.Page, m_address.SubPage, {}};
+  for (uint8_t i = 0; i < m_numSubPages; ++i) {
+    PageRecord record;
+    BYTE subPage = i;
+    if (m_connection.Succeeded(server->GetTeletextPage(m_address.Channel, m_address.Magazine, m_address.Page,
+                                                       &subPage, AsServerPage(record), kPreferLatest)))
+      file.Pages.push_back(record);
+  }
+  if (file.Pages.empty()) {
+    const std::wstring text = ui::LoadResourceString(IDS_NO_PAGES_TO_SAVE);
+    const std::wstring caption = ui::LoadResourceString(IDS_APPLICATION_NAME);
+    MessageBoxW(Hwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  std::wstring error;
+  if (!StorePageFile(path, file, error)) ReportError(error);
+}
+
+void CPageWindow::SaveAs() {
+  if (const std::optional<std::wstring> path = AskForPageFile(Hwnd(), PageFileDialog::Save)) SavePageFile(*path);
+}
+
+void CPageWindow::Open() {
+  const std::optional<std::wstring> path = AskForPageFile(Hwnd(), PageFileDialog::Open);
+  if (!path) return;
+  const PageAddress file{kCurrentStation, kNoPart, kNoPart, kNoPart, Narrow(*path, CP_UTF8)};
+  m_history.Add(m_address, file);
+  ShowPage(file, 0, false);
+}
+
+void CPageWindow::ReportError(const std::wstring& text) const {
+  const std::wstring caption = ui::LoadResourceString(IDS_APPLICATION_NAME);
+  MessageBoxW(Hwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CPageWindow::RefreshPage() {
@@ -275,7 +372,7 @@ void CPageWindow::NotifyParent() const {
 void CPageWindow::UpdateSubPageBar() {
   ITeletextServer* server = m_connection.Server();
   BYTE count = 0;
-  if (!server ||
+  if (PageFileShown() || !server ||
       !m_connection.Succeeded(server->GetNumSubPages(m_address.Channel, m_address.Magazine, m_address.Page, &count)))
     count = 0;
   m_numSubPages = count;
@@ -289,14 +386,15 @@ void CPageWindow::UpdateSubPageBar() {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
   if (!scrollBar) return;
-  if (m_numSubPages > 1) {
+  const size_t steps = PageFileShown() ? m_file.Pages.size() : m_numSubPages;
+  if (steps > 1) {
     EnableScrollBar(Hwnd(), SB_VERT, ESB_ENABLE_BOTH);
-    SetScrollRange(Hwnd(), SB_VERT, 0, m_numSubPages - 1, FALSE);
+    SetScrollRange(Hwnd(), SB_VERT, 0, static_cast<int>(steps - 1), FALSE);
   } else {
     EnableScrollBar(Hwnd(), SB_VERT, ESB_DISABLE_BOTH);
     SetScrollRange(Hwnd(), SB_VERT, 0, 1, FALSE);
   }
-  SetScrollPos(Hwnd(), SB_VERT, m_address.SubPage, TRUE);
+  SetScrollPos(Hwnd(), SB_VERT, PageFileShown() ? static_cast<int>(m_filePageIndex) : m_address.SubPage, TRUE);
 }
 
 void CPageWindow::SetFullScreen(bool on) {
@@ -348,6 +446,12 @@ bool CPageWindow::HandleCommand(UINT id) {
       return true;
     case CmdRefresh:
       Refresh();
+      return true;
+    case CmdOpen:
+      Open();
+      return true;
+    case CmdSaveAs:
+      SaveAs();
       return true;
     case CmdFollowSubPages:
     case CmdStepSubPages:
@@ -585,6 +689,10 @@ LRESULT CPageWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (HandleTtMessage(message, wParam, lParam)) return 0;
+  if (message == kPageFileErrorMessage) {
+    ReportError(std::exchange(m_pageFileError, {}));
+    return 0;
+  }
   return CWnd::WndProc(message, wParam, lParam);
 }
 
@@ -745,6 +853,11 @@ void CPageWindow::OnTimer(UINT_PTR id) {
 // ---- subpages by scroll bar and wheel ----
 
 void CPageWindow::OnVScroll(UINT request, int position, HWND) {
+  if (PageFileShown()) {
+    StepPageFile(request, position);
+    UpdateSubPageBar();
+    return;
+  }
   if (!m_livePageShown && m_numSubPages == 0) return;
   PageAddress target = m_address;
   long revBias = 0;

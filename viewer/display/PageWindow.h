@@ -19,9 +19,11 @@
 // selection by dragging the mouse, a double click for full screen and the
 // context menu; in full screen the cursor hides while the mouse rests.
 //
-// Not here yet: page files, the OLE class object and link container,
-// dragging a selection out, favourites (their commands go on along the
-// route).
+// A page file is shown instead of a broadcast page when the address names
+// one: its records step like subpages and nothing is asked of the server.
+//
+// Not here yet: the OLE class object and link container, dragging a
+// selection out, favourites (their commands go on along the route).
 #pragma once
 
 #include <windows.h>
@@ -37,6 +39,7 @@
 #include "GdiFlashList.h"
 #include "LinkCollection.h"
 #include "PageAddress.h"
+#include "PageFile.h"
 #include "PageHistory.h"
 #include "PageImage.h"
 #include "PageLinkWindow.h"
@@ -66,6 +69,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   const PageAddress& Address() const { return m_address; }
   uint8_t NumSubPages() const { return m_numSubPages; }
   bool LivePageShown() const { return m_livePageShown; }
+  bool PageFileShown() const { return !m_address.FileName.empty(); }
   const std::wstring& StationName() const { return m_stationName; }
   const PageHistory& History() const { return m_history; }
   // The selected cells, if any.
@@ -137,6 +141,17 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnStationReload();
 
   void RenderPage();
+  // The record on screen: the broadcast page, or the shown page of a file
+  // (a cleared record for a file without pages: an empty black page).
+  const PageRecord& ShownRecord() const;
+  void LoadPageFile();
+  void StepPageFile(UINT request, int position);
+  // Saves every subpage of the page on screen; tells the user when none
+  // can be fetched or the file cannot be written.
+  void SavePageFile(const std::wstring& path);
+  void SaveAs();
+  void Open();
+  void ReportError(const std::wstring& text) const;
   void RefreshPage();
   void Refresh();
   // After a setting that changes the picture: render, redraw and update the
@@ -199,6 +214,9 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   bool m_livePageShown = false;
   PageAddress m_address;
   std::unique_ptr<PageRecord> m_page;
+  PageFile m_file;
+  size_t m_filePageIndex = 0;
+  std::wstring m_pageFileError;  // to be shown once the window is up
   bool m_subtitle = false;   // C6 of the shown page
   bool m_newsflash = false;  // C5 of the shown page
   bool m_userNavigating = false;

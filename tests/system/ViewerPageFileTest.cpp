@@ -1,0 +1,193 @@
+// Page files through the real viewer: a page's subpages saved with "Save
+// As...", opened again with "Open..." and stepped like subpages, and files
+// that cannot be read reported without losing the viewer.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HostProcess.h"
+#include "PageFile.h"
+#include "Screenshot.h"
+#include "ViewerIds.h"
+#include "ViewerTestFixture.h"
+
+namespace ttxtest {
+namespace {
+
+constexpr int kSubPagePane = 2;
+constexpr int kFileNameComboBox = 0x47C;  // the common file dialogs' name field
+constexpr int kFileNameEdit = 0x480;      // the same field in older dialog layouts
+
+std::wstring TempFilePath(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder) + name;
+}
+
+std::vector<uint8_t> FileBytes(const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+    uint8_t chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+}
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+bool SameDisplayRows(const ttx::PageRecord& a, const ttx::PageRecord& b) {
+  return std::memcmp(a.Display, b.Display, sizeof a.Display) == 0;
+}
+
+// Every text of the static controls of `dialog`, one after another.
+std::wstring DialogText(HWND dialog) {
+  std::wstring text;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM collected) {
+        wchar_t className[16] = {};
+        GetClassNameW(child, className, 16);
+        if (_wcsicmp(className, L"Static") == 0) *reinterpret_cast<std::wstring*>(collected) += WindowText(child) + L" ";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+class ViewerPageFileTest : public ViewerTest {
+ protected:
+  void TearDown() override {
+    DeleteFileW(m_path.c_str());
+    ViewerTest::TearDown();
+  }
+
+  HWND WaitForDialog() const {
+    HWND dialog = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(ViewerId(), L"#32770")) != nullptr; }, kLimit))
+        << "no dialog of the viewer";
+    return dialog;
+  }
+
+  // Runs the file dialog of `command` on `path` as a person would: types
+  // the name and presses the dialog's default button.
+  void ChooseFile(UINT command, const std::wstring& path) const {
+    PostMessageW(Windows().frame, WM_COMMAND, command, 0);
+    const HWND dialog = WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND name = GetDlgItem(dialog, kFileNameComboBox);
+    if (!name) name = GetDlgItem(dialog, kFileNameEdit);
+    ASSERT_NE(name, nullptr) << "no file name field in " << testing::PrintToString(WindowText(dialog));
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kLimit)) << "the file dialog stayed open";
+  }
+
+  // Waits until the page area shows `record`.
+  testing::AssertionResult WaitForPicture(const ttx::PageRecord& record) const {
+    int differing = -1;
+    if (WaitFor([&] { return (differing = PixelsDifferingFrom(record, L"Lucida Console")) == 0; }, kLimit))
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ";
+  }
+
+  void Scroll(UINT request) const {
+    PostMessageW(Windows().page, WM_VSCROLL, request, 0);
+    Settle();
+  }
+
+  std::wstring m_path;
+};
+
+TEST_F(ViewerPageFileTest, ThreeSavedSubPagesOpenAgainAndStepLikeSubPages) {
+  SetViewerSetting(L"AutoSubPages", 0);
+  StartViewer();
+  const ttx::gen::Page& story = PageWithSubPages(1, 3);
+  GoTo(story.magazine, story.page);
+  ASSERT_TRUE(WaitForPane(kSubPagePane, L"1/3"));
+
+  m_path = TempFilePath(L"three subpages.tt2");
+  DeleteFileW(m_path.c_str());
+  ChooseFile(CmdSaveAs, m_path);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WaitFor([&] { return (bytes = FileBytes(m_path)).size() == 8 + 3 * 1092; }, kLimit))
+      << "the saved file has " << bytes.size() << " bytes";
+
+  ttx::CMemoryByteSource source(bytes.data(), bytes.size());
+  ttx::PageFile saved;
+  ttx::PageFileFault fault;
+  ASSERT_TRUE(ttx::ReadPageFile(source, saved, fault)) << fault.message;
+  EXPECT_EQ(saved.Magazine, story.magazine);
+  EXPECT_EQ(saved.Page, story.page);
+  EXPECT_EQ(saved.SubPage, 0);
+  for (uint8_t i = 0; i < 3; ++i) {
+    const std::optional<ttx::PageRecord> broadcast = FetchPage(story.magazine, story.page, i);
+    ASSERT_TRUE(broadcast);
+    EXPECT_TRUE(SameDisplayRows(saved.Pages[i], *broadcast)) << "subpage " << int{i};
+  }
+
+  ChooseFile(CmdOpen, m_path);
+  EXPECT_TRUE(WaitFor([&] { return WindowText(Windows().frame) == FileNameOf(m_path) + L" - Obsidane Teletext"; }, kLimit))
+      << "title: " << testing::PrintToString(WindowText(Windows().frame));
+  EXPECT_TRUE(WaitForPicture(saved.Pages[0])) << "the first page of the file";
+  EXPECT_EQ(SaveScreenshot(Windows().frame, "viewer-page-file"), S_OK);
+  Scroll(SB_LINEDOWN);
+  EXPECT_TRUE(WaitForPicture(saved.Pages[1])) << "one line down";
+  Scroll(SB_BOTTOM);
+  Scroll(SB_LINEDOWN);
+  EXPECT_TRUE(WaitForPicture(saved.Pages[2])) << "down from the last page";
+  Scroll(SB_LINEUP);
+  EXPECT_TRUE(WaitForPicture(saved.Pages[1])) << "one line up";
+
+  Command(CmdGoBack);
+  EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(story.magazine, story.page))) << "back to the broadcast page";
+}
+
+TEST_F(ViewerPageFileTest, AFileThatCannotBeReadIsReportedAndTheViewerGoesOn) {
+  struct Case {
+    const wchar_t* name;
+    bool written;
+    const wchar_t* told;
+  };
+  const Case cases[] = {
+      {L"missing.tt2", false, L"Cannot open"},
+      {L"cut.tt2", true, L"ends inside page 2 of 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+    m_path = TempFilePath(c.name);
+    DeleteFileW(m_path.c_str());
+    if (c.written) {
+      // A file announcing three pages that ends inside the second.
+      std::vector<uint8_t> cut(8 + 1092 + 100, ' ');
+      cut[0] = 3, cut[1] = cut[2] = cut[3] = 0;
+      ASSERT_NO_FATAL_FAILURE(WriteFileBytes(m_path, cut));
+    }
+    StartViewerWith(L"\"" + m_path + L"\"");
+    const HWND box = WaitForDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(DialogText(box).find(c.told), std::wstring::npos) << testing::PrintToString(DialogText(box));
+    EXPECT_NE(DialogText(box).find(m_path), std::wstring::npos) << "the message names the file";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kLimit));
+    Command(CmdGoHome);
+    EXPECT_TRUE(WaitForPane(kPagePane, L"Page 100")) << "the viewer goes on to broadcast pages";
+    EXPECT_TRUE(CloseViewer());
+    DeleteFileW(m_path.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace ttxtest
