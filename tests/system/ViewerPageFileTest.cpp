@@ -1,6 +1,7 @@
 // Page files through the real viewer: a page's subpages saved with "Save
-// As...", opened again with "Open..." and stepped like subpages, and files
-// that cannot be read reported without losing the viewer.
+// As...", opened again with "Open..." and stepped like subpages, the
+// recent-file list kept across starts, and files that cannot be read
+// reported without losing the viewer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
   std::fclose(file);
+}
+
+constexpr wchar_t kRecentFilesKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext\\Recent File List";
+
+std::wstring RecentFile(int number) {
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = sizeof path;
+  const std::wstring name = L"File" + std::to_wstring(number);
+  if (RegGetValueW(HKEY_CURRENT_USER, kRecentFilesKey, name.c_str(), RRF_RT_REG_SZ, nullptr, path, &size) !=
+      ERROR_SUCCESS)
+    return L"<none>";
+  return path;
 }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
@@ -153,6 +166,26 @@ TEST_F(ViewerPageFileTest, ThreeSavedSubPagesOpenAgainAndStepLikeSubPages) {
 
   Command(CmdGoBack);
   EXPECT_TRUE(WaitForPane(kPagePane, PagePaneText(story.magazine, story.page))) << "back to the broadcast page";
+
+  // The file joined the recent-file list, which the next start offers.
+  ASSERT_TRUE(CloseViewer());
+  EXPECT_EQ(RecentFile(1), m_path);
+  StartViewer();
+  Command(TTX_RECENT_FILE_COMMAND_FIRST);
+  EXPECT_TRUE(WaitFor([&] { return WindowText(Windows().frame) == FileNameOf(m_path) + L" - Obsidane Teletext"; }, kLimit))
+      << "the first recent file; title: " << testing::PrintToString(WindowText(Windows().frame));
+  EXPECT_TRUE(WaitForPicture(saved.Pages[0]));
+
+  // The File menu as a person opens it, with the file in its list.
+  PostMessageW(Windows().frame, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
+      << "the File menu did not open";
+  EXPECT_TRUE(WaitFor([&] { return CountNonBlack(ClientPixels(menu)) > 0; }, kLimit)) << "the menu was never drawn";
+  EXPECT_EQ(SaveWindowScreenshot(menu, "viewer-recent-files"), S_OK);
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(menu); }, kLimit)) << "the menu stayed open";
 }
 
 TEST_F(ViewerPageFileTest, AFileThatCannotBeReadIsReportedAndTheViewerGoesOn) {

@@ -1,8 +1,9 @@
 // The viewer's per-user profile functions under Wine: values written read
 // back with their types (REG_DWORD, REG_SZ), and every value that is
 // missing, of another type or of an absurd size reads as the default, with
-// nothing read outside a buffer.  Each test works under a key of its own
-// and removes it.
+// nothing read outside a buffer; the recent-file list kept in the profile
+// and shown in a menu.  Each test works under a key of its own and removes
+// it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Profile.h"
+#include "RecentFileList.h"
 #include "RegKey.h"
 
 namespace {
@@ -135,6 +137,63 @@ TEST_F(ProfileTest, TextWithoutTerminatorOrOfOddLengthStaysInsideItsData) {
   const wchar_t embedded[] = {L'A', 0, L'B', 0};
   PutRaw(L"Embedded", REG_SZ, embedded, sizeof embedded);
   EXPECT_EQ(m_profile.GetProfileString(kSection, L"Embedded", L"x"), L"A") << "the text ends at its terminator";
+}
+
+// ---- the recent-file list ----
+
+using ttx::ui::CRecentFileList;
+
+TEST_F(ProfileTest, RecentFilesAreNewestFirstWithoutTwinsAndKeepTheirNumber) {
+  CRecentFileList list(m_profile, 3);
+  for (const wchar_t* path : {L"C:\\a.tt2", L"C:\\b.tt2", L"C:\\c.tt2", L"c:\\A.TT2", L"C:\\d.tt2"}) list.Add(path);
+  EXPECT_EQ(list.Paths(), (std::vector<std::wstring>{L"C:\\d.tt2", L"c:\\A.TT2", L"C:\\c.tt2"}))
+      << "a path met again in another case moves up; the oldest drops out";
+  list.Save();
+
+  CRecentFileList loaded(m_profile, 3);
+  loaded.Load();
+  EXPECT_EQ(loaded.Paths(), list.Paths());
+  EXPECT_EQ(m_profile.GetProfileString(L"Recent File List", L"File1", L""), L"C:\\d.tt2");
+}
+
+TEST_F(ProfileTest, RecentFilesLoadSkipsEmptyEntriesAndTwins) {
+  m_profile.WriteProfileString(L"Recent File List", L"File1", L"C:\\x.tt2");
+  m_profile.WriteProfileString(L"Recent File List", L"File2", L"");
+  m_profile.WriteProfileString(L"Recent File List", L"File3", L"C:\\X.tt2");
+  m_profile.WriteProfileString(L"Recent File List", L"File4", L"C:\\y.tt2");
+  m_profile.WriteProfileInt(L"Recent File List", L"File5", 7);  // beyond the list's size
+  CRecentFileList list(m_profile, 4);
+  list.Load();
+  EXPECT_EQ(list.Paths(), (std::vector<std::wstring>{L"C:\\x.tt2", L"C:\\y.tt2"}));
+}
+
+std::vector<std::wstring> MenuTexts(HMENU menu) {
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[MAX_PATH] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, MAX_PATH, MF_BYPOSITION);
+    texts.push_back(std::to_wstring(GetMenuItemID(menu, i)) + L" " + text);
+  }
+  return texts;
+}
+
+TEST(RecentFileMenuTest, TheFilesTakeThePlaceOfTheirCommandsWithAmpersandsKept) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, 1, L"Open");
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 100, L"Recent File");
+  AppendMenuW(menu, MF_STRING, 2, L"Exit");
+
+  ttx::ui::FillRecentFileMenu(menu, 100, 4, {});
+  EXPECT_EQ(MenuTexts(menu), (std::vector<std::wstring>{L"1 Open", L"100 Recent File", L"2 Exit"}))
+      << "no files: the placeholder stays";
+
+  ttx::ui::FillRecentFileMenu(menu, 100, 4, {L"C:\\News & Sport.tt2", L"D:\\b.tt2"});
+  EXPECT_EQ(MenuTexts(menu), (std::vector<std::wstring>{L"1 Open", L"100 &1 C:\\News && Sport.tt2",
+                                                         L"101 &2 D:\\b.tt2", L"2 Exit"}));
+  ttx::ui::FillRecentFileMenu(menu, 100, 4, {L"E:\\c.tt2"});
+  EXPECT_EQ(MenuTexts(menu), (std::vector<std::wstring>{L"1 Open", L"100 &1 E:\\c.tt2", L"2 Exit"}))
+      << "filled again: the old items go";
+  DestroyMenu(menu);
 }
 
 }  // namespace

@@ -271,8 +271,11 @@ const PageRecord& CPageWindow::ShownRecord() const {
 void CPageWindow::LoadPageFile() {
   // What a file without pages shows: an empty black page.
   ClearPageRecord(*m_page);
-  if (!display::LoadPageFile(Widen(m_address.FileName, CP_UTF8), m_file, m_pageFileError))
+  const std::wstring path = Widen(m_address.FileName, CP_UTF8);
+  if (!display::LoadPageFile(path, m_file, m_pageFileError))
     PostMessageW(Hwnd(), kPageFileErrorMessage, 0, 0);
+  else if (m_fileUsed)
+    m_fileUsed(path);
   m_address.Channel = m_file.Channel;
   m_address.Magazine = m_file.Magazine;
   m_address.Page = m_file.Page;
@@ -330,7 +333,10 @@ void CPageWindow::SavePageFile(const std::wstring& path) {
     return;
   }
   std::wstring error;
-  if (!StorePageFile(path, file, error)) ReportError(error);
+  if (!StorePageFile(path, file, error))
+    ReportError(error);
+  else if (m_fileUsed)
+    m_fileUsed(path);
 }
 
 void CPageWindow::SaveAs() {
@@ -338,9 +344,11 @@ void CPageWindow::SaveAs() {
 }
 
 void CPageWindow::Open() {
-  const std::optional<std::wstring> path = AskForPageFile(Hwnd(), PageFileDialog::Open);
-  if (!path) return;
-  const PageAddress file{kCurrentStation, kNoPart, kNoPart, kNoPart, Narrow(*path, CP_UTF8)};
+  if (const std::optional<std::wstring> path = AskForPageFile(Hwnd(), PageFileDialog::Open)) OpenPageFile(*path);
+}
+
+void CPageWindow::OpenPageFile(const std::wstring& path) {
+  const PageAddress file{kCurrentStation, kNoPart, kNoPart, kNoPart, Narrow(path, CP_UTF8)};
   m_history.Add(m_address, file);
   ShowPage(file, 0, false);
 }

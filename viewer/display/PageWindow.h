@@ -29,6 +29,7 @@
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,11 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // `menu` (after a separator when it has items) and remembers the link for
   // the link command; nothing when the mouse is over no link.
   void AppendLinkMenuItems(HMENU menu);
+  // Shows the page file at `path`, added to the history.
+  void OpenPageFile(const std::wstring& path);
+  // Called with the path of every page file read or written, for the
+  // recent-file list.
+  void SetFileUsedHandler(std::function<void(const std::wstring&)> handler) { m_fileUsed = std::move(handler); }
   // Draws the page in the font family `name` from now on.
   void SetFontName(const std::wstring& name);
   // The broadcast clock is set through `setter` from now on, which MUST
@@ -217,6 +223,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   PageFile m_file;
   size_t m_filePageIndex = 0;
   std::wstring m_pageFileError;  // to be shown once the window is up
+  std::function<void(const std::wstring&)> m_fileUsed;
   bool m_subtitle = false;   // C6 of the shown page
   bool m_newsflash = false;  // C5 of the shown page
   bool m_userNavigating = false;

@@ -54,7 +54,14 @@ std::wstring BaseTitle() {
 
 }  // namespace
 
-CTeletextFrame::CTeletextFrame(const ui::CProfile& profile) : m_profile(profile) {}
+namespace {
+
+constexpr size_t kRecentFileCommands = TTX_RECENT_FILE_COMMAND_LAST - TTX_RECENT_FILE_COMMAND_FIRST + 1;
+
+}  // namespace
+
+CTeletextFrame::CTeletextFrame(const ui::CProfile& profile, ui::CRecentFileList* recentFiles)
+    : m_profile(profile), m_recentFiles(recentFiles) {}
 
 CTeletextFrame::~CTeletextFrame() {
   Destroy();
@@ -87,6 +94,7 @@ bool CTeletextFrame::Create(int showCommand, const std::optional<PageAddress>& s
 
 bool CTeletextFrame::OnCreate(const CREATESTRUCTW&) {
   m_pageWindow = std::make_unique<CPageWindow>(m_profile, m_start);
+  if (m_recentFiles) m_pageWindow->SetFileUsedHandler([this](const std::wstring& path) { m_recentFiles->Add(path); });
   if (!m_pageWindow->Create(Hwnd(), kPaneId)) return false;
   Router().Add(*m_pageWindow);
   SetPane(m_pageWindow->Hwnd());
@@ -149,8 +157,15 @@ bool CTeletextFrame::HandleCommand(UINT id) {
       if (m_pageWindow) m_pageWindow->ActivateFastText(id - CmdFastTextRed);
       return true;
     default:
-      return false;
+      break;
   }
+  if (id >= TTX_RECENT_FILE_COMMAND_FIRST && id <= TTX_RECENT_FILE_COMMAND_LAST) {
+    const size_t index = id - TTX_RECENT_FILE_COMMAND_FIRST;
+    if (m_pageWindow && m_recentFiles && index < m_recentFiles->Paths().size())
+      m_pageWindow->OpenPageFile(m_recentFiles->Paths()[index]);
+    return true;
+  }
+  return false;
 }
 
 std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
@@ -180,6 +195,8 @@ std::optional<ui::CommandState> CTeletextFrame::QueryCommandState(UINT id) {
       break;
   }
   if (id >= TTX_HISTORY_COMMAND_FIRST && id <= TTX_HISTORY_COMMAND_LAST) return ui::CommandState::Enable(true);
+  if (id >= TTX_RECENT_FILE_COMMAND_FIRST && id <= TTX_RECENT_FILE_COMMAND_LAST)
+    return ui::CommandState::Enable(m_recentFiles && id - TTX_RECENT_FILE_COMMAND_FIRST < m_recentFiles->Paths().size());
   if (id >= TTX_FONT_COMMAND_FIRST && id <= TTX_FONT_COMMAND_LAST) {
     const size_t index = id - TTX_FONT_COMMAND_FIRST;
     const bool current = page && index < m_fontFamilies.size() &&
@@ -289,6 +306,8 @@ void CTeletextFrame::LeaveFullScreen() {
 // ---- menus ----
 
 void CTeletextFrame::OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu) {
+  if (!systemMenu && m_recentFiles)
+    ui::FillRecentFileMenu(menu, TTX_RECENT_FILE_COMMAND_FIRST, kRecentFileCommands, m_recentFiles->Paths());
   CFrameWindow::OnInitMenuPopup(menu, position, systemMenu);
   // A submenu carries no command of its own: the "Channels" submenu takes
   // the state of command 148 here.

@@ -18,6 +18,7 @@
 #include "PageAddress.h"
 #include "PageWindow.h"
 #include "Profile.h"
+#include "RecentFileList.h"
 
 namespace ttx::display {
 
@@ -26,7 +27,9 @@ class CTeletextFrame final : public ui::CFrameWindow {
   static constexpr wchar_t kClassName[] = L"QorTtxWndClass";
 
   // The profile MUST outlive the frame.
-  explicit CTeletextFrame(const ui::CProfile& profile);
+  // `recentFiles`, when given, MUST outlive the frame: the File menu lists
+  // it and the page files the page window reads or writes join it.
+  explicit CTeletextFrame(const ui::CProfile& profile, ui::CRecentFileList* recentFiles = nullptr);
   ~CTeletextFrame() override;
 
   // Creates and shows the frame on page `start` (page 100 when none).
@@ -48,8 +51,8 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void OnKeyDown(UINT key, UINT flags) override;
   void OnChar(wchar_t character, UINT flags) override;
   void OnActivateApp(bool active, DWORD threadId) override;
-  LRESULT OnNotify(const NMHDR& header) override;
   void OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu) override;
+  LRESULT OnNotify(const NMHDR& header) override;
 
  private:
   void EnterFullScreen();
@@ -62,6 +65,7 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void ShowFontMenu();
 
   const ui::CProfile& m_profile;
+  ui::CRecentFileList* m_recentFiles;
   std::unique_ptr<CPageWindow> m_pageWindow;
   bool m_fullScreen = false;
   WINDOWPLACEMENT m_placement{};

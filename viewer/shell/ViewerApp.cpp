@@ -28,9 +28,11 @@ bool CViewerApp::InitInstance() {
 
   if (FAILED(OleInitialize(nullptr))) return false;
   m_oleInitialised = true;
+  m_recentFiles.emplace(*Profile(), kRecentFiles);
+  m_recentFiles->Load();
   RegisterPageFileType();
 
-  m_frame = std::make_unique<display::CTeletextFrame>(*Profile());
+  m_frame = std::make_unique<display::CTeletextFrame>(*Profile(), &*m_recentFiles);
   const int showCommand = commandLine.StartsMinimised() ? SW_SHOWMINIMIZED : SW_SHOW;
   // Page addresses carry file names in UTF-8, as the frame's title reads them.
   const PageAddress start = StartPageFor(commandLine, Narrow(commandLine.fileName, CP_UTF8));
@@ -52,6 +54,7 @@ int CViewerApp::ExitInstance(int exitCode) {
     // while COM still runs.
     m_frame.reset();
   }
+  if (m_recentFiles) m_recentFiles->Save();
   SetMainWindow(nullptr);
   if (m_oleInitialised) OleUninitialize();
   return exitCode;

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "Application.h"
 #include "FamilyWindow.h"
+#include "RecentFileList.h"
 #include "TeletextFrame.h"
 
 namespace ttx::shell {
@@ -22,6 +24,7 @@ class CViewerApp final : public ui::CApplication {
  public:
   static constexpr wchar_t kCompany[] = L"Velmor Tessaline";
   static constexpr wchar_t kApplication[] = L"Obsidane Teletext";
+  static constexpr size_t kRecentFiles = 4;  // entries of the File menu's list
 
   CViewerApp();
 
@@ -36,6 +39,7 @@ class CViewerApp final : public ui::CApplication {
   // Declared first: destroyed after everything else.
   CFamilyWindow m_family;
   bool m_oleInitialised = false;
+  std::optional<ui::CRecentFileList> m_recentFiles;
   std::unique_ptr<display::CTeletextFrame> m_frame;
 };
 
