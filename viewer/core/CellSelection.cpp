@@ -2,40 +2,39 @@
 #include "CellSelection.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+
+#include "CellGeometry.h"
 
 namespace ttx {
 
 namespace {
 
-constexpr int32_t kRows = 25;
-constexpr int32_t kColumns = 39;
 constexpr uint8_t kFirstPosition = 3;
 constexpr uint8_t kLastPosition = 41;
 constexpr uint8_t kLastRow = 24;
 
-// One axis of the grid: `count` cells over `size` pixels, the first
-// (size mod count) of them a pixel larger than the base.
+// One axis of the grid the page is drawn in, as the renderer lays it out:
+// where each of its `count` cells starts.
 struct Axis {
-  int32_t size;
-  int32_t count;
+  std::array<int32_t, kPacketSize + 1> edges{};  // edges[count] is the end
+  int32_t count = 0;
 
-  int32_t Base() const { return size / count; }
-  int32_t Extra() const { return size % count; }
-  // The pixel where cell `index` starts (index == count: the end).
-  int32_t Edge(int32_t index) const { return std::min(Extra(), index) + index * Base(); }
+  int32_t Size() const { return edges[static_cast<size_t>(count)]; }
+  int32_t Edge(int32_t index) const { return edges[static_cast<size_t>(index)]; }
 
   int32_t IndexAt(int32_t v) const {
     if (v < 0) return 0;
-    if (v >= size) return count - 1;
-    const int32_t largePixels = Extra() * (Base() + 1);
-    if (v < largePixels) return v / (Base() + 1);
-    return Extra() + (v - largePixels) / Base();
+    if (v >= Size()) return count - 1;
+    const auto after = std::upper_bound(edges.begin(), edges.begin() + count + 1, v);
+    return static_cast<int32_t>(after - edges.begin()) - 1;
   }
 
   // The cell reached from `anchor` by a pointer at `v`: a cell beyond the
   // anchor is reached at its middle.
   int32_t ReachedFrom(int32_t anchor, int32_t v) const {
-    if (v < 0 || v >= size) return IndexAt(v);
+    if (v < 0 || v >= Size()) return IndexAt(v);
     const int32_t index = IndexAt(v);
     const int32_t cellSize = Edge(index + 1) - Edge(index);
     if (index > anchor && 2 * (v - Edge(index)) < cellSize) return index - 1;
@@ -44,10 +43,27 @@ struct Axis {
   }
 };
 
-bool Drawable(int32_t width, int32_t height) { return width >= kColumns && height >= kRows; }
+template <size_t N>
+Axis AxisOf(const std::array<int32_t, N>& sizes, int first, int last) {
+  Axis axis;
+  axis.count = last - first + 1;
+  for (int i = 0; i < axis.count; ++i)
+    axis.edges[static_cast<size_t>(i + 1)] = axis.edges[static_cast<size_t>(i)] + sizes[static_cast<size_t>(first + i)];
+  return axis;
+}
 
-Axis Rows(int32_t height) { return {height, kRows}; }
-Axis Columns(int32_t width) { return {width, kColumns}; }
+struct Grid {
+  Axis rows;
+  Axis columns;
+};
+
+// None for an image with less than a pixel per cell.
+std::optional<Grid> PageGrid(int32_t width, int32_t height) {
+  const std::optional<CellLayout> layout = LayOutCells(kPageCells, width, height);
+  if (!layout) return std::nullopt;
+  return Grid{AxisOf(layout->grid.rowHeights, kPageCells.FirstRow, kPageCells.LastRow),
+              AxisOf(layout->grid.columnWidths, kPageCells.FirstColumn, kPageCells.LastColumn)};
+}
 
 Cell MakeCell(int32_t row, int32_t column) {
   return {static_cast<uint8_t>(row), static_cast<uint8_t>(column + kFirstPosition)};
@@ -70,21 +86,24 @@ CellSelection SpanCells(Cell a, Cell b) {
 }
 
 Cell CellAt(int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!Drawable(width, height)) return MakeCell(0, 0);
-  return MakeCell(Rows(height).IndexAt(y), Columns(width).IndexAt(x));
+  const std::optional<Grid> grid = PageGrid(width, height);
+  if (!grid) return MakeCell(0, 0);
+  return MakeCell(grid->rows.IndexAt(y), grid->columns.IndexAt(x));
 }
 
 Cell ReachedCell(Cell anchor, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!Drawable(width, height)) return anchor;
+  const std::optional<Grid> grid = PageGrid(width, height);
+  if (!grid) return anchor;
   const int32_t anchorRow = std::min(anchor.Row, kLastRow);
   const int32_t anchorColumn = std::clamp(anchor.Position, kFirstPosition, kLastPosition) - kFirstPosition;
-  return MakeCell(Rows(height).ReachedFrom(anchorRow, y), Columns(width).ReachedFrom(anchorColumn, x));
+  return MakeCell(grid->rows.ReachedFrom(anchorRow, y), grid->columns.ReachedFrom(anchorColumn, x));
 }
 
 PixelRect SelectionRect(const CellSelection& selection, int32_t width, int32_t height) {
-  if (!Drawable(width, height)) return {};
-  const Axis rows = Rows(height);
-  const Axis columns = Columns(width);
+  const std::optional<Grid> grid = PageGrid(width, height);
+  if (!grid) return {};
+  const Axis& rows = grid->rows;
+  const Axis& columns = grid->columns;
   const auto column = [](uint8_t position) {
     return std::clamp<int32_t>(position, kFirstPosition, kLastPosition) - kFirstPosition;
   };

@@ -1,8 +1,7 @@
 // Selecting cells of the page with the mouse, without a window: which cell
 // a point of the page image falls on, which cell a drag has reached, and
-// the pixels of a selection.  The grid is the one the page is drawn in:
-// rows 0-24 by byte positions 3-41, base sizes by integer division and the
-// first (size mod count) rows and columns a pixel larger.  Portable.
+// the pixels of a selection.  The grid is the one the page is drawn in
+// (LayOutCells of rows 0-24 by byte positions 3-41).  Portable.
 #pragma once
 
 #include <cstdint>
