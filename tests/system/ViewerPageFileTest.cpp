@@ -177,10 +177,8 @@ TEST_F(ViewerPageFileTest, ThreeSavedSubPagesOpenAgainAndStepLikeSubPages) {
 
   // The File menu as a person opens it, with the file in its list.
   PostMessageW(Windows().frame, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-  HWND menu = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (menu = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "the File menu did not open";
-  EXPECT_TRUE(WaitFor([&] { return CountNonBlack(ClientPixels(menu)) > 0; }, kLimit)) << "the menu was never drawn";
+  const HWND menu = WaitForPopupMenu();
+  ASSERT_NE(menu, nullptr) << "the File menu did not open";
   EXPECT_EQ(SaveWindowScreenshot(menu, "viewer-recent-files"), S_OK);
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);

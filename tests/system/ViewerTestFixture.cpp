@@ -160,9 +160,8 @@ void ViewerTest::ChooseFromDropDown(UINT command, int item, const char* screensh
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   const LPARAM arrow = MAKELPARAM(rect->right - 3, (rect->top + rect->bottom) / 2);
   PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, arrow);
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "no menu below toolbar button " << command;
+  const HWND popup = WaitForPopupMenu();
+  ASSERT_NE(popup, nullptr) << "no menu below toolbar button " << command;
   if (screenshot) {
     EXPECT_EQ(SaveWindowScreenshot(popup, screenshot), S_OK);
   }
@@ -177,12 +176,24 @@ void ViewerTest::ChooseLastContextMenuItem(POINT client, const char* screenshot)
   ClientToScreen(Windows().page, &screen);
   PostMessageW(Windows().page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Windows().page),
                MAKELPARAM(screen.x, screen.y));
-  HWND popup = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (popup = FindProcessWindow(ViewerId(), L"#32768")) != nullptr; }, kLimit))
-      << "no context menu";
+  const HWND popup = WaitForPopupMenu();
+  ASSERT_NE(popup, nullptr) << "no context menu";
   EXPECT_HR(SaveWindowScreenshot(popup, screenshot), S_OK);
   PostMessageW(popup, WM_KEYDOWN, VK_UP, 0);
   PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(popup); }, kLimit)) << "the context menu stayed open";
+}
+
+HWND ViewerTest::WaitForPopupMenu() const {
+  HWND popup = nullptr;
+  const bool drawn = WaitFor(
+      [&] {
+        popup = FindProcessWindow(ViewerId(), L"#32768");
+        return popup && CountNonBlack(ClientPixels(popup)) > 0;
+      },
+      kLimit);
+  EXPECT_TRUE(drawn) << (popup ? "the menu was never drawn" : "no menu opened");
+  return drawn ? popup : nullptr;
 }
 
 SIZE ViewerTest::PageImageSize() const { return ttxtest::PageImageSize(Windows().page); }

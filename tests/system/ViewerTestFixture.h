@@ -85,6 +85,9 @@ class ViewerTest : public testing::Test {
   // does), saves it as screenshot `screenshot` and chooses its last item
   // with the keyboard.
   void ChooseLastContextMenuItem(POINT client, const char* screenshot) const;
+  // The viewer's open pop-up menu once it is drawn, so that keys posted to
+  // it meet a menu ready for them; null (with a failure) when none opens.
+  HWND WaitForPopupMenu() const;
 
   // The page window's image size: its client area less the margins.
   SIZE PageImageSize() const;
