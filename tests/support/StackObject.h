@@ -52,12 +52,12 @@ class CStackObject : public CMultiInterfaceObject<TFirst, TOthers...> {
 
   STDMETHODIMP_(ULONG) AddRef() noexcept override { return static_cast<ULONG>(++m_refs); }
   STDMETHODIMP_(ULONG) Release() noexcept override {
+    // The count drops and the waiter is told under one lock: a waiter that
+    // sees the owner's count may destroy the object at once, so the last
+    // release touches nothing of it after the lock is given back.
+    std::lock_guard<std::mutex> guard(m_lock);
     const LONG count = --m_refs;
-    if (count == kOwnerOnly) {
-      // Taking the lock orders this with a waiter between its check and its wait.
-      { std::lock_guard<std::mutex> guard(m_lock); }
-      m_released.notify_all();
-    }
+    if (count == kOwnerOnly) m_released.notify_all();
     return count > 0 ? static_cast<ULONG>(count) : 0;
   }
 
