@@ -60,7 +60,7 @@ TEST(AppPathTest, ANewEntryNamesTheProgramByItsShortPath) {
   RegisterAppPath(2, directory);
   const auto value = DefaultValue(HKEY_LOCAL_MACHINE, std::wstring(kAppPathsKey) + L"\\lumiview.exe");
   ASSERT_TRUE(value);
-  EXPECT_EQ(*value, ShortPathOf(program));
+  EXPECT_EQ(*value, ui::ShortPathOf(program));
   EXPECT_EQ(value->find(L' '), std::wstring::npos) << "not the short form: " << std::string(value->begin(), value->end());
   wchar_t longForm[MAX_PATH] = {};
   ASSERT_NE(GetLongPathNameW(value->c_str(), longForm, MAX_PATH), 0u);
@@ -110,7 +110,7 @@ class PageFileTypeTest : public testing::Test {
   }
   void TearDown() override { SetUp(); }
 
-  static std::wstring Program() { return ShortPathOf(ProgramFile()); }
+  static std::wstring Program() { return ui::ShortPathOf(ui::ProgramFile()); }
 };
 
 TEST_F(PageFileTypeTest, AFreeExtensionIsAssociatedWithTheTypeAndItsCommands) {

@@ -14,6 +14,7 @@
 #include "OptionsDialog.h"
 #include "PageFileStore.h"
 #include "PageRendererBase.h"
+#include "ProgramPaths.h"
 #include "PageWindowRules.h"
 #include "ResourceString.h"
 #include "SearchDialog.h"
@@ -59,15 +60,6 @@ bool PrinterExists() {
   DWORD needed = 0, count = 0;
   EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
   return needed > 0;
-}
-
-// The directory of the program file, with a trailing backslash.
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  std::wstring folder(path, length);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
 RECT ClientRectOf(const PixelRect& rect, int margin) {
@@ -625,7 +617,7 @@ void CPageWindow::RevealPage() {
 }
 
 void CPageWindow::OpenHelp() const {
-  const std::wstring path = ProgramFolder() + kHelpFileName;
+  const std::wstring path = ui::ProgramDirectory() + L"\\" + kHelpFileName;
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
     WinHelpW(GetParent(Hwnd()), path.c_str(), HELP_FINDER, 0);
     return;

@@ -73,7 +73,7 @@ bool CFamilyWindow::Create(family::AppId appId) {
   args.rect = RECT{0, 0, 0, 0};
   if (!CWnd::Create(args)) return false;
 
-  const std::wstring directory = ProgramDirectory();
+  const std::wstring directory = ui::ProgramDirectory();
   if (appId == family::kRemoteControl) {
     // The remote control installs the whole family.
     for (family::AppId id = family::kTelevision; id <= family::kDvdPlayer; ++id) RegisterAppPath(id, directory);

@@ -48,12 +48,12 @@ void RegisterAppPath(family::AppId id, const std::wstring& directory) {
   if (existing.Open(appPaths.Get(), executable.c_str(), KEY_READ) == ERROR_SUCCESS) return;
   com::CRegKey entry;
   if (entry.Create(appPaths.Get(), executable.c_str(), KEY_SET_VALUE) != ERROR_SUCCESS) return;
-  SetString(entry.Get(), nullptr, ShortPathOf(directory + L"\\" + executable));
+  SetString(entry.Get(), nullptr, ui::ShortPathOf(directory + L"\\" + executable));
 }
 
 void RegisterPageFileType() {
   const auto registration =
-      MakePageFileTypeRegistration(ui::LoadResourceString(IDS_PAGE_FILE_TYPE), ShortPathOf(ProgramFile()));
+      MakePageFileTypeRegistration(ui::LoadResourceString(IDS_PAGE_FILE_TYPE), ui::ShortPathOf(ui::ProgramFile()));
   if (!registration) return;
   for (const RegistryEntry& entry : registration->typeEntries) WriteClassesEntry(entry);
   if (registration->extension.empty()) return;

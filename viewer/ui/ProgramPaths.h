@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ttx::shell {
+namespace ttx::ui {
 
 // The full path of the program file.
 std::wstring ProgramFile();
@@ -13,4 +13,4 @@ std::wstring ProgramDirectory();
 // (the file does not exist, or the short form does not fit MAX_PATH).
 std::wstring ShortPathOf(const std::wstring& path);
 
-}  // namespace ttx::shell
+}  // namespace ttx::ui

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ttx::shell {
+namespace ttx::ui {
 
 std::wstring ProgramFile() {
   // Paths may exceed MAX_PATH: grow until the name fits.
@@ -30,4 +30,4 @@ std::wstring ShortPathOf(const std::wstring& path) {
   return std::wstring(shortPath, length);
 }
 
-}  // namespace ttx::shell
+}  // namespace ttx::ui
