@@ -22,6 +22,8 @@ struct CellRange {
   uint8_t FirstColumn;
   uint8_t LastRow;
   uint8_t LastColumn;
+
+  bool operator==(const CellRange&) const = default;
 };
 
 // The page window and printing: display column 0 (byte 2) is never drawn.
