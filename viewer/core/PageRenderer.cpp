@@ -15,9 +15,7 @@
 //    keeps its grid space, drawn blank: hit testing, selection and the link
 //    rectangles all take a row's top from the grid.
 //  - On the header row only the text bytes 10-41 are looked at for the
-//    double-height code: bytes 2-9 are the Hamming-coded page address and
-//    control bits, and a corrected one can read 0x0D (0x8D is a one-bit
-//    error of 0x8C).
+//    double-height code (HasDoubleHeightCode).
 //  - A concealed cell outside a box on a boxed page adds nothing to the run:
 //    cells outside boxes keep the background of the whole output.
 #include "PageRenderer.h"
@@ -32,13 +30,10 @@ namespace ttx {
 namespace {
 
 constexpr int kFirstDisplayByte = 2;
-constexpr int kFirstHeaderTextByte = 10;  // header bytes 2-9: page address and control bits
-constexpr int kDoubleHeightCode = 0x0D;
 constexpr int kBarCode = 0x60;
 constexpr int kEnglishOption = 0;
 constexpr int kColumns = 40;
 
-const uint8_t* RecordRow(const PageRecord& page, int row) { return row == 0 ? page.Header : page.Display[row - 1]; }
 uint8_t* RecordRow(PageRecord& page, int row) { return row == 0 ? page.Header : page.Display[row - 1]; }
 
 bool IsMosaicBlastThrough(int code) { return code >= 0x40 && code <= 0x5F; }
@@ -255,8 +250,8 @@ class PageRender {
   void Render() {
     int32_t top = 0;
     for (int row = m_context.range.FirstRow; row <= m_context.range.LastRow; ++row) {
-      if (m_grid.rowHeights[static_cast<size_t>(row)] != 0 && !IsSkipped(row)) {
-        if (HasDoubleHeightCode(row)) JoinNextRow(row);
+      if (m_grid.rowHeights[static_cast<size_t>(row)] != 0 && !IsRowSuppressed(m_context.page, row)) {
+        if (HasDoubleHeightCode(m_context.page, row)) JoinNextRow(row);
         RowRender(m_context, row, top, m_grid.rowHeights[static_cast<size_t>(row)]).Render();
       }
       top += m_grid.rowHeights[static_cast<size_t>(row)];
@@ -264,19 +259,6 @@ class PageRender {
   }
 
  private:
-  // Suppress header (C7) hides the header row, inhibit display (C10) the others.
-  bool IsSkipped(int row) const {
-    return HeaderHasControl(m_context.page.Header, row == 0 ? Control::C7 : Control::C10);
-  }
-
-  bool HasDoubleHeightCode(int row) const {
-    const uint8_t* bytes = RecordRow(m_context.page, row);
-    for (int p = row == 0 ? kFirstHeaderTextByte : kFirstDisplayByte; p < kPacketSize; ++p) {
-      if ((bytes[p] & 0x7F) == kDoubleHeightCode) return true;
-    }
-    return false;
-  }
-
   // The row takes the next row's height; the next row is not drawn. The
   // entry after the range's last row is 0, so the last row stays as it is.
   void JoinNextRow(int row) {
@@ -295,6 +277,21 @@ bool IsBoxedPage(const uint8_t* header) {
 }
 
 }  // namespace
+
+const uint8_t* RecordRow(const PageRecord& page, int row) { return row == 0 ? page.Header : page.Display[row - 1]; }
+
+bool IsRowSuppressed(const PageRecord& page, int row) {
+  return HeaderHasControl(page.Header, row == 0 ? Control::C7 : Control::C10);
+}
+
+bool HasDoubleHeightCode(const PageRecord& page, int row) {
+  constexpr int kDoubleHeightCode = 0x0D;
+  const uint8_t* bytes = RecordRow(page, row);
+  for (int p = row == 0 ? kFirstHeaderTextByte : kFirstDisplayByte; p < kPacketSize; ++p) {
+    if ((bytes[p] & 0x7F) == kDoubleHeightCode) return true;
+  }
+  return false;
+}
 
 bool RenderPage(PageCanvas& canvas, const PageRecord& page, CellRange range, int32_t width, int32_t height,
                 const RenderSettings& settings, FlashList* flashes, PageLinkSink* links) {

@@ -54,6 +54,20 @@ char16_t MapCharacter(int nationalOption, int code, bool alternateCharacterSet);
 // The X/26 replacement characters of `page`.
 EnhancementTable BuildEnhancementTable(const PageRecord& page, bool alternateCharacterSet);
 
+// Row rules every reader of a page's cells keeps, drawn or copied as text.
+// Header bytes 2-9 are the Hamming-coded page address and control bits:
+// never characters, never attributes.
+inline constexpr int kFirstHeaderTextByte = 10;
+// Row 0-24 as stored: the header, or display packet `row`.
+const uint8_t* RecordRow(const PageRecord& page, int row);
+// The header's suppress-header bit (C7) hides row 0, its inhibit-display
+// bit (C10) rows 1-24.
+bool IsRowSuppressed(const PageRecord& page, int row);
+// The row holds the double-height code 0x0D, so the row below it is
+// covered; on the header row only the text bytes 10-41 count (a corrected
+// control byte can read 0x0D: 0x8D is a one-bit error of 0x8C).
+bool HasDoubleHeightCode(const PageRecord& page, int row);
+
 // The cell grid of a render, as handed to the link sink: the pixel width of
 // each byte position (0 outside the range) and the height of each row after
 // double height (0 for a row under a double-height row and outside the
