@@ -12,7 +12,7 @@ CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
-.PHONY: test run setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
+.PHONY: test run dist setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
 
 test: setup
 	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-win win32
@@ -23,6 +23,14 @@ run: setup win-run
 
 setup:
 	@scripts/setup
+
+# The setup program for Windows, with the deliverables of the 64-bit build
+# and a demo recording: build/dist/lumiview-setup.exe.
+dist: setup
+	@$(CONFIGURE) $(MINGW64) -S . -B $(WIN) >/dev/null
+	@cmake --build $(WIN) --target dist
+	@mkdir -p build/dist && cp $(WIN)/dist/lumiview-setup.exe build/dist/
+	@echo "build/dist/lumiview-setup.exe"
 
 native:
 	@$(CONFIGURE) -S . -B $(NATIVE) >/dev/null
