@@ -131,8 +131,8 @@ std::wstring WindowText(HWND window) {
   return std::wstring(text, static_cast<size_t>(length > 0 ? length : 0));
 }
 
-CViewerProcess::CViewerProcess(const std::wstring& arguments) {
-  std::wstring commandLine = L"\"" + LumiViewPath() + L"\"";
+CViewerProcess::CViewerProcess(const std::wstring& arguments, const std::wstring& program) {
+  std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   m_id = StartProgram(commandLine);
 }

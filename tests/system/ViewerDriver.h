@@ -67,8 +67,9 @@ std::wstring WindowText(HWND window);
 // One lumiview.exe started for a test; it does not outlive its owner.
 class CViewerProcess {
  public:
-  // Starts lumiview.exe with `arguments` after its path.
-  explicit CViewerProcess(const std::wstring& arguments = {});
+  // Starts `program` (the built lumiview.exe unless another copy is named)
+  // with `arguments` after its path.
+  explicit CViewerProcess(const std::wstring& arguments = {}, const std::wstring& program = LumiViewPath());
   CViewerProcess(const CViewerProcess&) = delete;
   CViewerProcess& operator=(const CViewerProcess&) = delete;
   // Ends the viewer when it still runs.
