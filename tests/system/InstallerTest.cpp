@@ -187,6 +187,8 @@ TEST_F(InstallerTest, InstallsRunsTheDemoAndUninstallsAllButTheUsersData) {
     const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
     ASSERT_EQ(hosts.size(), 1u) << "COM did not start the surrogate host";
     EXPECT_EQ(ttx::Narrow(ProcessPath(hosts[0]), CP_UTF8), ttx::Narrow(folder + L"\\lumiproxy.exe", CP_UTF8));
+    // The toolbar's buttons are drawn once the viewer has done its idle work.
+    EXPECT_TRUE(ttxtest::WaitForQueue(windows.frame, 30s));
     EXPECT_HR(ttxtest::SaveWindowScreenshot(windows.frame, "installed-viewer-page100"), S_OK);
 
     // The viewer has made its own shell registrations by now.
