@@ -79,5 +79,33 @@ TEST(PrintLayoutTest, CellsOutsideTheGridHaveNoPicture) {
   EXPECT_EQ(PictureRect(kA4Portrait, {0, 2}, 0).Width(), 0);
 }
 
+TEST(PrintLayoutTest, PicturesOfAJobStartAndEndSheets) {
+  struct Case {
+    const char* description;
+    PrintJob job;
+    int32_t printed;
+    int32_t cell;  // in the job's grid, or the automatic one
+    bool startsSheet;
+    bool endsSheet;
+  };
+  const Case cases[] = {
+      {"one to a sheet", {false, {1, 1}, 3}, 2, 0, true, true},
+      {"first of 2 x 2", {false, {2, 2}, 5}, 0, 0, true, false},
+      {"middle of 2 x 2", {false, {2, 2}, 5}, 2, 2, false, false},
+      {"last cell of 2 x 2", {false, {2, 2}, 5}, 3, 3, false, true},
+      {"fifth of 2 x 2: a second sheet, top left", {false, {2, 2}, 5}, 4, 0, true, false},
+      {"first fitted on one sheet", {true, {1, 1}, 5}, 0, 0, false, false},
+      {"last fitted on one sheet", {true, {1, 1}, 5}, 4, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const PicturePlacement placement = PlacePicture(kA4Portrait, c.job, c.printed);
+    const SheetGrid grid = c.job.fitOnOneSheet ? AutomaticGrid(c.job.total, kA4Portrait) : c.job.grid;
+    EXPECT_EQ(placement.picture, PictureRect(kA4Portrait, grid, c.cell));
+    EXPECT_EQ(placement.startsSheet, c.startsSheet);
+    EXPECT_EQ(placement.endsSheet, c.endsSheet);
+  }
+}
+
 }  // namespace
 }  // namespace ttx

@@ -69,4 +69,11 @@ PixelRect PictureRect(const PrinterMetrics& printer, SheetGrid grid, int32_t ind
   return {left, cell.top, left + width, cell.top + height};
 }
 
+PicturePlacement PlacePicture(const PrinterMetrics& printer, const PrintJob& job, int32_t printed) {
+  if (job.fitOnOneSheet) return {PictureRect(printer, AutomaticGrid(job.total, printer), printed), false, false};
+  const int32_t perSheet = std::max(job.grid.Cells(), 1);
+  const int32_t cell = printed % perSheet;
+  return {PictureRect(printer, job.grid, cell), cell == 0, cell == perSheet - 1};
+}
+
 }  // namespace ttx

@@ -39,4 +39,25 @@ SheetGrid AutomaticGrid(int32_t total, const PrinterMetrics& printer);
 // one that leaves no room.
 PixelRect PictureRect(const PrinterMetrics& printer, SheetGrid grid, int32_t index);
 
+// A print job of `total` pictures: all on one sheet in the automatic grid
+// (`fitOnOneSheet`), or `grid` cells to a sheet on as many sheets as needed.
+struct PrintJob {
+  bool fitOnOneSheet = false;
+  SheetGrid grid;
+  int32_t total = 0;
+};
+
+// Where one picture of a job goes.  A job that fits on one sheet starts its
+// sheet before the first picture and ends it after the last, so its
+// pictures neither start nor end one.
+struct PicturePlacement {
+  PixelRect picture;
+  bool startsSheet = false;
+  bool endsSheet = false;
+};
+
+// The place of the picture printed after `printed` others (pictures that
+// could not be had are not counted: they take no place).
+PicturePlacement PlacePicture(const PrinterMetrics& printer, const PrintJob& job, int32_t printed);
+
 }  // namespace ttx
