@@ -83,20 +83,6 @@ std::string UnixPath(const std::wstring& path) {
   return unix;
 }
 
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM collected) {
-  wchar_t className[16] = {};
-  GetClassNameW(child, className, 16);
-  if (_wcsicmp(className, L"Static") == 0) *reinterpret_cast<std::wstring*>(collected) += WindowText(child);
-  return TRUE;
-}
-
-// The texts of the static controls of `dialog`, such as a message box's message.
-std::wstring DialogText(HWND dialog) {
-  std::wstring text;
-  EnumChildWindows(dialog, CollectStaticText, reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string FileText(const std::wstring& path) {
@@ -298,21 +284,27 @@ class ViewerPrintTest : public ViewerTest {
   }
 
   static void Click(HWND dialog, int id) { SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+  // Clicks button `id` of a dialog whose answer opens a modal window.
+  static void PostClick(HWND dialog, int id) {
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  }
   static bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
   // Prints through the dialog as a person does and returns the printed
   // sheets; the PNG files stay as print-NAME-1.png and on.
-  std::vector<PixelImage> Print(const PrintRequest& request) {
+  std::vector<PixelImage> Print(const PrintRequest& request) { return PrintWith(OpenPrintDialog(), request); }
+
+  // The same in the print dialog `dialog`, already open.
+  std::vector<PixelImage> PrintWith(HWND dialog, const PrintRequest& request) {
     DeleteFileW(m_portFile.c_str());
-    const HWND dialog = OpenPrintDialog();
     if (!dialog) return {};
     Click(dialog, request.allSubPages ? IDC_PRINT_ALL_SUBPAGES : IDC_PRINT_THIS_SUBPAGE);
     if (request.allSubPages && Checked(dialog, IDC_PRINT_FIT) != request.fit) Click(dialog, IDC_PRINT_FIT);
     SetDlgItemInt(dialog, IDC_PRINT_ROWS, static_cast<UINT>(request.rows), FALSE);
     SetDlgItemInt(dialog, IDC_PRINT_COLUMNS, static_cast<UINT>(request.columns), FALSE);
     Click(dialog, request.colour ? IDC_PRINT_COLOUR : IDC_PRINT_MONOCHROME);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    PostClick(dialog, IDOK);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kLimit)) << "the print dialog stayed open";
     EXPECT_TRUE(WaitFor([&] { return FileText(m_portFile).find("%%EOF") != std::string::npos; }, kLimit))
         << "no complete PostScript job in " << testing::PrintToString(m_portFile);
@@ -454,7 +446,7 @@ TEST_F(ViewerPrintTest, TheDialogEnablesRowsAndColumnsOnlyForAllSubPagesNotFitte
   for (const wchar_t* rows : {L"0", L"100"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(rows)));
     SetDlgItemTextW(dialog, IDC_PRINT_ROWS, rows);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    PostClick(dialog, IDOK);
     HWND message = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -469,9 +461,55 @@ TEST_F(ViewerPrintTest, TheDialogEnablesRowsAndColumnsOnlyForAllSubPagesNotFitte
     PostMessageW(message, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(message); }, kLimit));
   }
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  PostClick(dialog, IDCANCEL);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kLimit));
   EXPECT_FALSE(FileExists(m_portFile)) << "cancelled, yet printed";
+}
+
+BOOL CALLBACK FindControl(HWND child, LPARAM search) {
+  auto& [id, found] = *reinterpret_cast<std::pair<int, HWND>*>(search);
+  if (GetDlgCtrlID(child) != id) return TRUE;
+  found = child;
+  return FALSE;
+}
+
+// Control `id` anywhere below `window` (a property sheet's page is a
+// dialog of its own inside the sheet).
+HWND Descendant(HWND window, int id) {
+  std::pair<int, HWND> search{id, nullptr};
+  EnumChildWindows(window, FindControl, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+TEST_F(ViewerPrintTest, TheDriversPropertiesApplyToTheNextPrint) {
+  constexpr int kLandscape = 102;  // in the property sheet of Wine's PostScript driver
+  ASSERT_NO_FATAL_FAILURE(ShowPageWithFiveSubPages());
+  const HWND dialog = OpenPrintDialog();
+  ASSERT_NE(dialog, nullptr);
+  PostClick(dialog, IDC_PRINT_PROPERTIES);
+  HWND sheet = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const HWND found = FindProcessWindow(ViewerId(), L"#32770");
+        return found && found != dialog && Descendant(found, kLandscape) && (sheet = found) != nullptr;
+      },
+      kLimit))
+      << "no document properties of the driver";
+  SendMessageW(Descendant(sheet, kLandscape), BM_CLICK, 0, 0);
+  EXPECT_EQ(SaveWindowScreenshot(sheet, "print-properties"), S_OK);
+  PostMessageW(sheet, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(sheet); }, kLimit)) << "the properties stayed open";
+
+  const std::vector<PixelImage> sheets = PrintWith(dialog, {"landscape", false, true, 1, 1, true});
+  ASSERT_EQ(sheets.size(), 1u);
+  // PostScript prints a landscape page turned a quarter left on the paper.
+  const PixelImage& paper = sheets[0];
+  PixelImage landscape{paper.height, paper.width, {}};
+  for (int y = 0; y < landscape.height; ++y)
+    for (int x = 0; x < landscape.width; ++x) landscape.pixels.push_back(paper.At(y, paper.height - 1 - x));
+  // The edge the printer cannot reach is the same all round.
+  m_printer = {kPrinterDpi, kPrinterDpi, m_printer.height, m_printer.width, m_printer.offsetY, m_printer.offsetX};
+  EXPECT_TRUE(PicturesAt(landscape, Places({1, 1}, 0, 1)));
 }
 
 }  // namespace
