@@ -26,7 +26,8 @@
 namespace ttxtest {
 namespace {
 
-constexpr wchar_t kPrinterName[] = L"Test File Printer";
+constexpr wchar_t kPrinterName[] = L"Test File Printer";      // the default printer
+constexpr wchar_t kOtherPrinterName[] = L"Another File Printer";  // listed before it
 constexpr wchar_t kDriverName[] = L"Wine PostScript Driver";
 constexpr wchar_t kPpdName[] = L"ttxtest.ppd";
 constexpr int kPrinterDpi = 300;
@@ -95,9 +96,9 @@ std::string FileText(const std::wstring& path) {
   return text;
 }
 
-// Puts the test printer into this run's prefix, its jobs going to
-// `portFile`, and makes it the default printer.
-testing::AssertionResult InstallFilePrinter(const std::wstring& portFile) {
+// Puts printer `name` of the test driver into this run's prefix, its jobs
+// going to `portFile`.
+testing::AssertionResult InstallFilePrinter(const wchar_t* name, const std::wstring& portFile) {
   wchar_t directory[MAX_PATH] = {};
   DWORD needed = 0;
   if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(directory), sizeof directory, &needed))
@@ -117,7 +118,7 @@ testing::AssertionResult InstallFilePrinter(const std::wstring& portFile) {
   if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver)))
     return testing::AssertionFailure() << "AddPrinterDriver: error " << GetLastError();
   PRINTER_INFO_2W printer{};
-  printer.pPrinterName = const_cast<wchar_t*>(kPrinterName);
+  printer.pPrinterName = const_cast<wchar_t*>(name);
   printer.pPortName = const_cast<wchar_t*>(portFile.c_str());
   printer.pDriverName = const_cast<wchar_t*>(kDriverName);
   printer.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
@@ -128,13 +129,12 @@ testing::AssertionResult InstallFilePrinter(const std::wstring& portFile) {
     ClosePrinter(added);
   else if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS)
     return testing::AssertionFailure() << "AddPrinter: error " << GetLastError();
-  if (!SetDefaultPrinterW(kPrinterName)) return testing::AssertionFailure() << "SetDefaultPrinter failed";
   return testing::AssertionSuccess();
 }
 
-void RemoveFilePrinter() {
+void RemoveFilePrinter(const wchar_t* name) {
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<wchar_t*>(kPrinterName), &printer, nullptr)) return;
+  if (!OpenPrinterW(const_cast<wchar_t*>(name), &printer, nullptr)) return;
   DeletePrinter(printer);
   ClosePrinter(printer);
 }
@@ -246,13 +246,16 @@ class ViewerPrintTest : public ViewerTest {
     CreateDirectoryW(m_folder.c_str(), nullptr);
     m_portFile = m_folder + L"\\printed.ps";
     DeleteFileW(m_portFile.c_str());
-    ASSERT_TRUE(InstallFilePrinter(m_portFile));
+    ASSERT_TRUE(InstallFilePrinter(kOtherPrinterName, m_folder + L"\\other.ps"));
+    ASSERT_TRUE(InstallFilePrinter(kPrinterName, m_portFile));
+    ASSERT_TRUE(SetDefaultPrinterW(kPrinterName));
     m_printer = TestPrinterMetrics();
     ASSERT_EQ(m_printer.pixelsPerInchX, kPrinterDpi) << "the test printer gives no device context";
   }
 
   void TearDown() override {
-    RemoveFilePrinter();
+    RemoveFilePrinter(kPrinterName);
+    RemoveFilePrinter(kOtherPrinterName);
     ViewerTest::TearDown();
   }
 
@@ -417,7 +420,10 @@ TEST_F(ViewerPrintTest, TheDialogEnablesRowsAndColumnsOnlyForAllSubPagesNotFitte
   EXPECT_EQ(GetDlgItemInt(dialog, IDC_PRINT_ROWS, nullptr, FALSE), 1u);
   EXPECT_EQ(GetDlgItemInt(dialog, IDC_PRINT_COLUMNS, nullptr, FALSE), 1u);
   const HWND printers = GetDlgItem(dialog, IDC_PRINT_PRINTER);
-  EXPECT_EQ(SendMessageW(printers, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(printers, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_NE(SendMessageW(printers, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(kOtherPrinterName)),
+            CB_ERR);
   wchar_t chosen[64] = {};
   SendMessageW(printers, WM_GETTEXT, std::size(chosen), reinterpret_cast<LPARAM>(chosen));
   EXPECT_STREQ(chosen, kPrinterName) << "the default printer is chosen";

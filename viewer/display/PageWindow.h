@@ -14,8 +14,8 @@
 //
 // As a command target (after the frame) it takes the commands of page
 // navigation (history, Home, next and previous page and subpage, channels),
-// Select All, Reveal, help and the commands of its settings, the options
-// dialog included.  The person drives it with typed page numbers, cell
+// Select All, Reveal, help, saving, opening and printing, and the commands
+// of its settings, the options dialog included.  The person drives it with typed page numbers, cell
 // selection by dragging the mouse, a double click for full screen and the
 // context menu; in full screen the cursor hides while the mouse rests.
 //
