@@ -421,9 +421,10 @@ TEST_F(ViewerPrintTest, TheDialogEnablesRowsAndColumnsOnlyForAllSubPagesNotFitte
   EXPECT_EQ(GetDlgItemInt(dialog, IDC_PRINT_COLUMNS, nullptr, FALSE), 1u);
   const HWND printers = GetDlgItem(dialog, IDC_PRINT_PRINTER);
   EXPECT_EQ(SendMessageW(printers, CB_GETCOUNT, 0, 0), 2);
-  EXPECT_NE(SendMessageW(printers, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+  EXPECT_EQ(SendMessageW(printers, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(kOtherPrinterName)),
-            CB_ERR);
+            0)
+      << "the other printer comes first, so that choosing the first entry is not choosing the default";
   wchar_t chosen[64] = {};
   SendMessageW(printers, WM_GETTEXT, std::size(chosen), reinterpret_cast<LPARAM>(chosen));
   EXPECT_STREQ(chosen, kPrinterName) << "the default printer is chosen";
