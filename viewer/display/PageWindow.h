@@ -14,16 +14,19 @@
 //
 // As a command target (after the frame) it takes the commands of page
 // navigation (history, Home, next and previous page and subpage, channels),
-// Select All, Reveal, help, saving, opening and printing, and the commands
-// of its settings, the options dialog included.  The person drives it with typed page numbers, cell
+// Select All, Reveal, help and the commands of its settings, the options
+// dialog included.  The person drives it with typed page numbers, cell
 // selection by dragging the mouse, a double click for full screen and the
 // context menu; in full screen the cursor hides while the mouse rests.
 //
 // A page file is shown instead of a broadcast page when the address names
 // one: its records step like subpages and nothing is asked of the server.
 //
-// Not here yet: the OLE class object and link container, dragging a
-// selection out, favourites (their commands go on along the route).
+// While it runs, the window registers the OLE server class of live links
+// and keeps the link container that applications bind their links through.
+//
+// Not here yet: dragging a selection out, favourites (their commands go on
+// along the route).
 #pragma once
 
 #include <windows.h>
@@ -49,6 +52,8 @@
 #include "Profile.h"
 #include "ServerConnection.h"
 #include "SystemClockSetter.h"
+#include "TeletextLinkClassObject.h"
+#include "TeletextOleLinkContainer.h"
 #include "ViewerSettings.h"
 #include "Wnd.h"
 
@@ -97,10 +102,6 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // `menu` (after a separator when it has items) and remembers the link for
   // the link command; nothing when the mouse is over no link.
   void AppendLinkMenuItems(HMENU menu);
-  // Prints the page on screen on `printer`: the subpage shown, or every
-  // subpage (all on one sheet when `fit`, else rows x columns to a sheet),
-  // monochrome or in the screen's colours.
-  void PrintPage(HDC printer, bool monochrome, bool allSubPages, bool fit, int rows, int columns);
   // Shows the page file at `path`, added to the history.
   void OpenPageFile(const std::wstring& path);
   // Called with the path of every page file read or written, for the
@@ -160,8 +161,6 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // can be fetched or the file cannot be written.
   void SavePageFile(const std::wstring& path);
   void SaveAs();
-  // The print dialog, then the page printed on the printer chosen.
-  void Print();
   void Open();
   void ReportError(const std::wstring& text) const;
   void RefreshPage();
@@ -182,6 +181,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void TakeHeaderFlags();
   void FetchHeaderRow(std::array<uint8_t, kPacketSize>& row);
   void ReadStationName();
+  void CreateLinkContainer();
   void ShowCursor(bool show);
   // In full screen: the cursor shows and hides again after the mouse rests.
   void RestartCursorTimer();
@@ -254,6 +254,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // The latest header row of the page's magazine: the rolling header while
   // the page is missing, and the live clock.
   std::array<uint8_t, kPacketSize> m_headerRow{};
+  CLinkClassRegistration m_linkClass;
+  ComPtr<CTeletextOleLinkContainer> m_linkContainer;
 };
 
 }  // namespace ttx::display

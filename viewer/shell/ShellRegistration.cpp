@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "LinkServerClass.h"
 #include "PageFileType.h"
 #include "ProgramPaths.h"
 #include "RegKey.h"
@@ -59,6 +60,11 @@ void RegisterPageFileType() {
   if (registration->extension.empty()) return;
   if (!MayClaimExtension(CurrentTypeOf(registration->extension), registration->typeId)) return;
   for (const RegistryEntry& entry : registration->extensionEntries) WriteClassesEntry(entry);
+}
+
+void RegisterLinkServerClass() {
+  for (const RegistryEntry& entry : MakeLinkServerClassEntries(ui::ShortPathOf(ui::ProgramFile())))
+    WriteClassesEntry(entry);
 }
 
 }  // namespace ttx::shell

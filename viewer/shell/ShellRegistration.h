@@ -25,4 +25,8 @@ void RegisterAppPath(family::AppId id, const std::wstring& directory);
 // other type.
 void RegisterPageFileType();
 
+// The OLE server class of the viewer's live links, with this program's
+// short path as its local server; its keys are rewritten every time.
+void RegisterLinkServerClass();
+
 }  // namespace ttx::shell

@@ -31,6 +31,7 @@ bool CViewerApp::InitInstance() {
   m_recentFiles.emplace(*Profile(), kRecentFiles);
   m_recentFiles->Load();
   RegisterPageFileType();
+  RegisterLinkServerClass();
 
   m_frame = std::make_unique<display::CTeletextFrame>(*Profile(), &*m_recentFiles);
   const int showCommand = commandLine.StartsMinimised() ? SW_SHOWMINIMIZED : SW_SHOW;

@@ -71,7 +71,8 @@ bool CDialog::OnButtonClicked(UINT id) {
 }
 
 void CDialog::OnOK() {
-  if (UpdateData(CDataExchange::Direction::kFromControls)) End(IDOK);
+  UpdateData(CDataExchange::Direction::kFromControls);
+  End(IDOK);
 }
 
 void CDialog::OnCancel() { End(IDCANCEL); }
@@ -80,11 +81,7 @@ void CDialog::DoDataExchange(const CDataExchange&) {}
 
 INT_PTR CDialog::OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
 
-bool CDialog::UpdateData(CDataExchange::Direction direction) {
-  const CDataExchange exchange(m_hwnd, direction);
-  DoDataExchange(exchange);
-  return !exchange.Failed();
-}
+void CDialog::UpdateData(CDataExchange::Direction direction) { DoDataExchange(CDataExchange(m_hwnd, direction)); }
 
 void CDialog::End(INT_PTR result) {
   m_result = result;
