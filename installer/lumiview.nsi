@@ -148,6 +148,7 @@ FunctionEnd
 ; then empty: a file the user put there keeps it.
 !macro DEFINE_REMOVE_INSTALLED_FILES un
 Function ${un}RemoveInstalledFiles
+  SetOutPath "$TEMP"  ; a folder cannot go while it is the current one
   Delete "$INSTDIR\lumiserver.dll"
   Delete "$INSTDIR\lumivbi.ax"
   Delete "$INSTDIR\lumiproxy.exe"

@@ -4,8 +4,10 @@
 // 100 of the demo recording through the installed surrogate host; while the
 // viewer runs, neither the installer nor the uninstaller changes anything;
 // the uninstall leaves the machine as it was but for the user's favourites
-// and settings.  An install over an installation upgrades it in place, and
-// the uninstaller's box for the user's data removes those as well.
+// and settings.  On a machine with a video capture device the demo stays
+// unchosen; an install over an installation upgrades it in place; the
+// uninstaller's box for the user's data removes those as well.  A component
+// that refuses to register takes the whole install back.
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -33,11 +35,13 @@ using ttxtest::Footprint;
 using ttxtest::WaitFor;
 
 constexpr int kExitProgramRunning = 3;
+constexpr int kExitRegistrationFailed = 4;
 constexpr DWORD kSetupTimeoutMs = 180000;
 constexpr wchar_t kServerClsid[] = L"{AD6C8933-F31B-4F43-B5E4-0541C1452F6F}";
 constexpr wchar_t kProxyAppId[] = L"{C036B3E1-8AA7-4EF1-B5B5-D4CBAC91A38D}";
 constexpr wchar_t kVbiSinkClsid[] = L"{370A1D5C-DDEB-418C-81CD-189E0D4FA443}";
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\lumiview";
+constexpr wchar_t kSettingsKey[] = L"Software\\Velmor Tessaline\\lumiview";
 constexpr wchar_t kUserDataKey[] = L"Software\\Velmor Tessaline";
 constexpr wchar_t kFavoritesKey[] = L"Software\\Velmor Tessaline\\Teletext Pagoran\\Favorites";
 constexpr wchar_t kViewerSettingsKey[] = L"Software\\Velmor Tessaline\\Obsidane Teletext\\Settings";
@@ -136,29 +140,39 @@ int RunUninstaller(const std::wstring& folder, const std::wstring& arguments = {
   return code;
 }
 
-// Every test leaves the machine as the suite found it: one picture of it
-// serves them all (taking one costs seconds).
+// Keeps Wine from loading the module `name` (one not ending in .dll) in the
+// programs started while it lives: an empty load order in the prefix's
+// DllOverrides, which every new process reads.
+class CDisabledModule {
+ public:
+  explicit CDisabledModule(const wchar_t* name) : m_name(name) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kOverridesKey, m_name, REG_SZ, L"", sizeof(wchar_t));
+  }
+  CDisabledModule(const CDisabledModule&) = delete;
+  CDisabledModule& operator=(const CDisabledModule&) = delete;
+  ~CDisabledModule() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kOverridesKey, m_name); }
+
+ private:
+  static constexpr wchar_t kOverridesKey[] = L"Software\\Wine\\DllOverrides";
+  const wchar_t* m_name;
+};
+
 class InstallerTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { s_before = MachineFootprint(); }
   void SetUp() override { ASSERT_HR(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
   void TearDown() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, kUserDataKey);
     CoUninitialize();
   }
-
-  static const Footprint& Before() { return s_before; }
-
- private:
-  static inline Footprint s_before;
 };
 
 TEST_F(InstallerTest, InstallsRunsTheDemoAndUninstallsAllButTheUsersData) {
+  const Footprint before = MachineFootprint();
   const std::wstring folder = KnownFolder(FOLDERID_ProgramFiles) + L"\\T\u00e9l\u00e9texte \u00d8rsted\\Obsidane Teletext";
   ASSERT_EQ(RunSetup(L" /D=" + folder), 0);
 
   const Footprint installed = MachineFootprint();
-  SaveInstalledLines(ttxtest::LinesAdded(Before(), installed));
+  SaveInstalledLines(ttxtest::LinesAdded(before, installed));
   for (const wchar_t* file : kInstalledFiles) EXPECT_TRUE(FileExists(folder + L"\\" + file)) << ttx::Narrow(file);
   EXPECT_TRUE(FileExists(KnownFolder(FOLDERID_CommonPrograms) + L"\\Obsidane Teletext.lnk"));
   const std::wstring classes = L"value HKLM\\Software\\Classes\\";
@@ -187,6 +201,8 @@ TEST_F(InstallerTest, InstallsRunsTheDemoAndUninstallsAllButTheUsersData) {
     const std::vector<DWORD> hosts = ttxtest::ProcessesNamed(L"lumiproxy.exe");
     ASSERT_EQ(hosts.size(), 1u) << "COM did not start the surrogate host";
     EXPECT_EQ(ttx::Narrow(ProcessPath(hosts[0]), CP_UTF8), ttx::Narrow(folder + L"\\lumiproxy.exe", CP_UTF8));
+    // The toolbar's buttons are drawn once the viewer has done its idle work.
+    EXPECT_TRUE(ttxtest::WaitForQueue(windows.frame, 30s));
     EXPECT_HR(ttxtest::SaveWindowScreenshot(windows.frame, "installed-viewer-page100"), S_OK);
 
     // The viewer has made its own shell registrations by now.
@@ -209,19 +225,25 @@ TEST_F(InstallerTest, InstallsRunsTheDemoAndUninstallsAllButTheUsersData) {
 
   ASSERT_EQ(RunUninstaller(folder), 0);
   const Footprint after = MachineFootprint();
-  EXPECT_TRUE(after == Before()) << Difference(Before(), after);
+  EXPECT_TRUE(after == before) << Difference(before, after);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kFavoritesKey, L"100"), L"News");
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kViewerSettingsKey));
 }
 
-TEST_F(InstallerTest, InstallsOverAnInstallationInPlaceAndTheBoxRemovesTheUsersData) {
+TEST_F(InstallerTest, WithACaptureDeviceUpgradesInPlaceAndTheBoxRemovesTheUsersData) {
+  // A machine with a video capture device receives from it: the setup
+  // program leaves the demo recording unchosen.
+  ASSERT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), true), S_OK);
+  const Footprint before = MachineFootprint();
   ASSERT_EQ(RunSetup(), 0);
   const std::wstring folder = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation");
   EXPECT_EQ(ttx::Narrow(folder), ttx::Narrow(KnownFolder(FOLDERID_ProgramFiles) + L"\\Velmor Tessaline\\lumiview"));
+  EXPECT_EQ(ttx::Narrow(ReadString(HKEY_LOCAL_MACHINE, kSettingsKey, L"Dump File")), "");
   const Footprint installed = MachineFootprint();
 
   // An older viewer in the installation: the new one replaces it, and
-  // everything else stays as the first install left it.
+  // everything else stays as the first install left it, the choice of
+  // source included.
   const std::wstring viewer = folder + L"\\lumiview.exe";
   { std::ofstream(ttx::Narrow(viewer), std::ios::binary | std::ios::trunc) << "MZ an older viewer"; }
   ASSERT_EQ(RunSetup(), 0);
@@ -234,8 +256,21 @@ TEST_F(InstallerTest, InstallsOverAnInstallationInPlaceAndTheBoxRemovesTheUsersD
   WriteString(HKEY_CURRENT_USER, kViewerSettingsKey, L"Font", L"Courier New");
   ASSERT_EQ(RunUninstaller(folder, L" /RemoveUserSettings"), 0);
   const Footprint after = MachineFootprint();
-  EXPECT_TRUE(after == Before()) << Difference(Before(), after);
+  EXPECT_TRUE(after == before) << Difference(before, after);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kUserDataKey));
+  // Wine keeps the device category's emptied "Instance" key: the picture of
+  // the machine was taken with the device.
+  EXPECT_HR(ttxtest::RegisterDll(ttxtest::VbiCapturePath(), false), S_OK);
+}
+
+TEST_F(InstallerTest, AComponentThatRefusesToRegisterTakesTheWholeInstallBack) {
+  const Footprint before = MachineFootprint();
+  {
+    const CDisabledModule unloadable(L"lumivbi.ax");  // so its registration fails
+    EXPECT_EQ(RunSetup(), kExitRegistrationFailed);
+  }
+  const Footprint after = MachineFootprint();
+  EXPECT_TRUE(after == before) << Difference(before, after);
 }
 
 }  // namespace
