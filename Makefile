@@ -12,7 +12,7 @@ CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
-.PHONY: test run dist setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
+.PHONY: test run dist screenshots setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
 
 test: setup
 	@$(MAKE) --no-print-directory test-native test-sanitize test-tsan test-win win32
@@ -31,6 +31,18 @@ dist: setup
 	@cmake --build $(WIN) --target dist
 	@mkdir -p build/dist && cp $(WIN)/dist/lumiview-setup.exe build/dist/
 	@echo "build/dist/lumiview-setup.exe"
+
+# The README's pictures (docs/images), taken again by the tests that draw
+# them: the installed viewer, a mosaic page of a real recording (which needs
+# ../shared/data) and the search dialog.
+screenshots: setup
+	@$(CONFIGURE) $(MINGW64) -S . -B $(WIN) >/dev/null
+	@cmake --build $(WIN) --target InstallerTest PageImagesTest ViewerSearchTest
+	@scripts/test-win $(WIN) -R '^(InstallerTest|PageImagesTest|ViewerSearchTest)$$'
+	@mkdir -p docs/images
+	@cp $(WIN)/screenshots/installed-viewer-page100.png docs/images/viewer-page100.png
+	@cp $(WIN)/screenshots/PageImages-bbc2-298-mosaics.png docs/images/mosaic-page.png
+	@cp $(WIN)/screenshots/viewer-search-dialog.png docs/images/search-dialog.png
 
 native:
 	@$(CONFIGURE) -S . -B $(NATIVE) >/dev/null

@@ -33,9 +33,11 @@ SetCompressor /SOLID lzma
 !define APP_PATH_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\lumiview.exe"
 !define DEMO_DUMP "Demo\demo-service.dump"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
-; The page-file type the viewer registers on every start.
+; The page-file type and the OLE class of live links that the viewer
+; registers on every start.
 !define PAGE_FILE_TYPE "Teletext"
 !define PAGE_FILE_EXTENSION ".tt2"
+!define LINK_SERVER_KEY "CLSID\{B7BE1520-9E91-11D2-A6E5-0020AF5C86D3}"
 
 !define EXIT_CANCELLED 1
 !define EXIT_PROGRAM_RUNNING 3
@@ -331,9 +333,10 @@ SectionEnd
 ; ---------------------------------------------------------------------------
 ; Uninstaller
 
-; The viewer's own shell registrations, written on its first start: its App
-; Paths entry and the page-file type, each removed only while it still names
-; this installation's viewer (the viewer writes its short path).
+; The viewer's own registrations, written on its first start: its App Paths
+; entry, the page-file type and the class of its live links, each removed
+; only while it still names this installation's viewer (the viewer writes
+; its short path).
 Function un.RemoveViewerRegistrations
   GetFullPathName /SHORT $1 "$INSTDIR\lumiview.exe"
   ReadRegStr $0 HKLM "${APP_PATH_KEY}" ""
@@ -349,6 +352,11 @@ Function un.RemoveViewerRegistrations
     ${If} $0 == "${PAGE_FILE_TYPE}"
       DeleteRegKey HKCR "${PAGE_FILE_EXTENSION}"
     ${EndIf}
+  ${EndIf}
+  ReadRegStr $0 HKCR "${LINK_SERVER_KEY}\LocalServer32" ""
+  ${If} $0 == $1
+  ${OrIf} $0 == "$INSTDIR\lumiview.exe"
+    DeleteRegKey HKCR "${LINK_SERVER_KEY}"
   ${EndIf}
 FunctionEnd
 
