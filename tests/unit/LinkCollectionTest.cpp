@@ -51,9 +51,8 @@ std::array<uint8_t, kPacketSize> Row(const std::string& text, size_t at = 3) {
 class RecordingWindow final : public LinkWindow {
  public:
   void PostGotoPage(uint32_t packedAddress) override { gotos.push_back(packedAddress); }
-  void ShellOpen(const std::string& file, const std::string& parameters) override {
-    opened.push_back(file + "|" + parameters);
-  }
+  void OpenMail(const std::string& address) override { opened.push_back("mail " + address); }
+  void OpenWebAddress(const std::string& url) override { opened.push_back("web " + url); }
   void Dial(const std::string& number) override { dialled.push_back(number); }
   void Invalidate(const PixelRect& rect) override { invalidated.push_back(rect); }
   std::vector<uint32_t> gotos;
@@ -253,12 +252,40 @@ TEST(LinkActivation, OutsideProgramsGetTheAddressTheURLAndTheNumber) {
   ASSERT_EQ(links.Count(), 3u);
   RecordingWindow window;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(links.Activate(window, i));
-  EXPECT_EQ(window.opened, (std::vector<std::string>{"Mailto:a@b.com|", "www.c.de|-nohome"}));
+  EXPECT_EQ(window.opened, (std::vector<std::string>{"mail a@b.com", "web www.c.de"}));
   EXPECT_EQ(window.dialled, (std::vector<std::string>{"0171 580"}));
   EXPECT_EQ(links.MenuEntry(0)->verb, LinkMenuVerb::SendEmail);
   EXPECT_EQ(links.MenuEntry(1)->subject, "www.c.de");
   EXPECT_EQ(links.MenuEntry(2)->verb, LinkMenuVerb::Dial);
   EXPECT_FALSE(links.MenuEntry(3).has_value());
+}
+
+// The dial confirmation is modal: a render meanwhile clears the collection,
+// and the number being dialled must outlive it.
+TEST(LinkActivation, ADialledNumberOutlivesARenderDuringTheConfirmation) {
+  const ScanPage page = MakeScanPage({{1, "Tel 0171 580 4468"}});
+  CLinkCollection links(AllTextDetectors());
+  links.Scan(page.record, page.decoded, kPageCells, EvenGrid());
+  ASSERT_EQ(links.Count(), 1u);
+  class RenderingWindow final : public LinkWindow {
+   public:
+    explicit RenderingWindow(CLinkCollection& links) : m_links(links) {}
+    void PostGotoPage(uint32_t) override {}
+    void OpenMail(const std::string&) override {}
+    void OpenWebAddress(const std::string&) override {}
+    void Dial(const std::string& number) override {
+      m_links.Clear();
+      dialled = number;
+    }
+    void Invalidate(const PixelRect&) override {}
+    std::string dialled;
+
+   private:
+    CLinkCollection& m_links;
+  } window(links);
+  EXPECT_TRUE(links.Activate(window, 0));
+  EXPECT_EQ(window.dialled, "0171 580 4468");
+  EXPECT_EQ(links.Count(), 0u);
 }
 
 TEST(LinkDrawing, OnlyAHoveredOrFocusedLinkIsUnderlinedInItsColour) {

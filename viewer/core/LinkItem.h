@@ -25,8 +25,12 @@ class LinkWindow {
   virtual ~LinkWindow() = default;
   // Posts WM_TT_GOTOPAGE with `packedAddress` (PackPageAddress) to the window.
   virtual void PostGotoPage(uint32_t packedAddress) = 0;
-  // Opens `file` with the shell verb "open" and `parameters` (may be empty).
-  virtual void ShellOpen(const std::string& file, const std::string& parameters) = 0;
+  // Opens the user's mail program on a message to `address`.
+  virtual void OpenMail(const std::string& address) = 0;
+  // Opens the user's browser at `url`.
+  virtual void OpenWebAddress(const std::string& url) = 0;
+  // Offers to dial `number`; MAY run a modal loop, during which the page
+  // and its links can change.
   virtual void Dial(const std::string& number) = 0;
   // Invalidates `rect` (client coordinates) without erasing.
   virtual void Invalidate(const PixelRect& rect) = 0;

@@ -10,7 +10,7 @@ constexpr uint8_t kSpace = 0x20;
 }
 
 bool CLinkMailTo::Activate(LinkWindow& window) {
-  window.ShellOpen("Mailto:" + m_address, {});
+  window.OpenMail(m_address);
   return true;
 }
 

@@ -14,7 +14,11 @@ bool IsSeparator(uint8_t c) { return c == '-' || c <= kSpace; }
 }  // namespace
 
 bool CLinkPhoneNumber::Activate(LinkWindow& window) {
+  // The confirmation is modal: a new render may release the link from its
+  // collection meanwhile, so the link keeps itself (and its number) alive.
+  AddRef();
   window.Dial(m_number);
+  Release();
   return true;
 }
 

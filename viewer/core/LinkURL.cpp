@@ -12,7 +12,7 @@ constexpr int kLastStart = kPacketSize - kPrefixLength - 1;  // a byte after the
 }
 
 bool CLinkURL::Activate(LinkWindow& window) {
-  window.ShellOpen(m_url, "-nohome");
+  window.OpenWebAddress(m_url);
   return true;
 }
 

@@ -1,8 +1,7 @@
 // The page window as the links see it.
 #include "PageLinkWindow.h"
 
-#include <shellapi.h>
-
+#include "Telephony.h"
 #include "TextConversion.h"
 #include "TtMessages.h"
 
@@ -12,14 +11,17 @@ void CPageLinkWindow::PostGotoPage(uint32_t packedAddress) {
   PostMessageW(m_window, TtMessages::Get().GotoPage, packedAddress, 0);
 }
 
-void CPageLinkWindow::ShellOpen(const std::string& file, const std::string& parameters) {
-  const std::wstring wideFile = Widen(file);
-  const std::wstring wideParameters = Widen(parameters);
-  ShellExecuteW(m_window, L"open", wideFile.c_str(), wideParameters.empty() ? nullptr : wideParameters.c_str(),
-                nullptr, SW_SHOWNORMAL);
+void CPageLinkWindow::OpenMail(const std::string& address) {
+  const std::wstring file = L"Mailto:" + Widen(address);
+  m_launcher->Execute(m_window, L"open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void CPageLinkWindow::Dial(const std::string&) { OutputDebugStringW(L"FIXME: no telephony to dial with\n"); }
+void CPageLinkWindow::OpenWebAddress(const std::string& url) {
+  const std::wstring file = Widen(url);
+  m_launcher->Execute(m_window, L"open", file.c_str(), L"-nohome", L"", SW_SHOW);
+}
+
+void CPageLinkWindow::Dial(const std::string& number) { shell::DialNumber(m_window, number); }
 
 void CPageLinkWindow::Invalidate(const PixelRect& rect) {
   const RECT r{rect.left, rect.top, rect.right, rect.bottom};

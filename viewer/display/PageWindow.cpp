@@ -18,6 +18,7 @@
 #include "PageWindowRules.h"
 #include "ResourceString.h"
 #include "SearchDialog.h"
+#include "Telephony.h"
 #include "TextConversion.h"
 #include "TtMessages.h"
 #include "ViewerIds.h"
@@ -83,8 +84,8 @@ CPageWindow::CPageWindow(const ui::CProfile& profile, const PageAddress& start)
     : m_profile(profile),
       m_settings(profile, [](bool on) { fAlternateCharacterSet = on; }),
       m_start(start),
-      // This viewer has no telephony: telephone numbers are no links.
-      m_links(DetectorList(false)),
+      // Without telephony, telephone numbers are no links.
+      m_links(DetectorList(shell::TelephonyAvailable())),
       m_page(std::make_unique<PageRecord>()) {
   m_settings.Load();
   ClearPageRecord(*m_page);
@@ -1109,13 +1110,13 @@ void CPageWindow::AppendLinkMenuItems(HMENU menu) {
       text = ui::FormatResourceString(IDS_LINK_GO_TO_PAGE, DisplayMagazine(entry->magazine), int{entry->page});
       break;
     case LinkMenuVerb::SendEmail:
-      text = ui::FormatResourceString(IDS_LINK_EMAIL, Widen(entry->subject).c_str());
+      text = ui::FormatResourceString(IDS_LINK_EMAIL, entry->subject.c_str());
       break;
     case LinkMenuVerb::Visit:
-      text = ui::FormatResourceString(IDS_LINK_VISIT, Widen(entry->subject).c_str());
+      text = ui::FormatResourceString(IDS_LINK_VISIT, entry->subject.c_str());
       break;
     case LinkMenuVerb::Dial:
-      text = ui::FormatResourceString(IDS_LINK_DIAL, Widen(entry->subject).c_str());
+      text = ui::FormatResourceString(IDS_LINK_DIAL, entry->subject.c_str());
       break;
   }
   AppendMenuW(menu, MF_STRING, CmdActivateLink, text.c_str());
