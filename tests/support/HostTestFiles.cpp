@@ -20,6 +20,10 @@ constexpr char kLogPath[] = "c:\\qor.log";
 }  // namespace
 
 std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds) {
+  return ServiceDumpFile(name, ttx::gen::BuildService({seed, "QORTEL"}), seconds);
+}
+
+std::string ServiceDumpFile(const char* name, const ttx::gen::Service& service, int seconds) {
   const std::string path = ScratchFile(name);
   std::string error;
   ttx::tools::UniqueFile file = ttx::tools::OpenFile(path, "wb", &error);
@@ -27,7 +31,6 @@ std::string GeneratedDumpFile(const char* name, uint64_t seed, int seconds) {
   if (!file) return path;
   ttx::CStdioByteSink sink(file.get());
   ttx::CDumpWriter writer(sink);
-  const ttx::gen::Service service = ttx::gen::BuildService({seed, "QORTEL"});
   ttx::gen::CServiceTransmitter transmitter(service, {false, 20, 0});
   // One record per field, 50 fields a second.
   EXPECT_TRUE(ttx::gen::RecordFields(transmitter, 50 * seconds, 1000, writer)) << writer.Fault().message;

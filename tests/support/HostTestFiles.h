@@ -6,7 +6,16 @@
 #include <cstdint>
 #include <string>
 
+namespace ttx::gen {
+struct Service;
+}
+
 namespace ttxtest {
+
+// `service` transmitted for `seconds` and written as a dump file named
+// `name` in the temporary folder; its path.  A failure to write it fails the
+// current test.
+std::string ServiceDumpFile(const char* name, const ttx::gen::Service& service, int seconds);
 
 // A generated service of `seconds` (seed `seed`, station "QORTEL") written
 // as a dump file in the temporary folder; its path.  A failure to write it

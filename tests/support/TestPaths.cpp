@@ -34,4 +34,13 @@ std::string ReadWholeFile(const std::string& path) {
   return out.str();
 }
 
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line))
+    if (!in.eof()) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace ttxtest

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ttxtest {
 
@@ -18,6 +19,10 @@ std::string ScratchFile(const std::string& name);
 
 // Whole contents of a file; throws std::runtime_error when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// The lines of a text file that end in a line feed (without it); none when
+// the file cannot be read.
+std::vector<std::string> FileLines(const std::string& path);
 
 }  // namespace ttxtest
 

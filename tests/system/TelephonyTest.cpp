@@ -61,18 +61,7 @@ class TAPIAssistantTest : public testing::Test {
   }
 
   // The lines the double recorded so far.
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::string text;
-    try {
-      text = ReadWholeFile(m_log);
-    } catch (const std::exception&) {
-      return lines;
-    }
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
+  std::vector<std::string> Log() const { return FileLines(m_log); }
 
   // The call request's line without its foreground window.
   static std::string Request(const std::string& line) { return line.substr(0, line.find(" foreground=")); }

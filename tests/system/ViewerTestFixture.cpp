@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "CellGeometry.h"
@@ -66,14 +67,14 @@ const ttx::gen::Page& ViewerTest::PageWithSubPages(int magazine, size_t subPages
   return Service().pages.front();
 }
 
-void ViewerTest::StartViewerWith(const std::wstring& arguments) {
-  m_viewer = std::make_unique<CViewerProcess>(arguments);
+void ViewerTest::StartViewerWith(const std::wstring& arguments, const std::wstring& program) {
+  m_viewer = std::make_unique<CViewerProcess>(arguments, program);
   ASSERT_TRUE(m_viewer->Started());
   ASSERT_TRUE(m_viewer->WaitForWindows(kLimit)) << "no frame window with its status bar and page window";
 }
 
-void ViewerTest::StartViewer() {
-  ASSERT_NO_FATAL_FAILURE(StartViewerWith({}));
+void ViewerTest::StartViewer(const std::wstring& program) {
+  ASSERT_NO_FATAL_FAILURE(StartViewerWith({}, program));
   ASSERT_TRUE(WaitForPane(kPagePane, L"Page 100"));
   int drawn = 0;
   ASSERT_TRUE(WaitFor([&] { return (drawn = CountNonBlack(ClientPixels(Windows().page))) > 5000; }, kLimit))
@@ -221,10 +222,11 @@ void ViewerTest::WaitUntilReceived(int magazine, int page) {
       << "the server has no page " << testing::PrintToString(PagePaneText(magazine, page));
 }
 
-std::unique_ptr<ttx::CLinkCollection> ViewerTest::RenderedLinks(const ttx::PageRecord& record) const {
+std::unique_ptr<ttx::CLinkCollection> ViewerTest::RenderedLinks(const ttx::PageRecord& record,
+                                                                 std::vector<ttx::LinkFactory> detectors) const {
   const SIZE size = PageImageSize();
   RecordingCanvas canvas(size.cx, size.cy);
-  auto links = std::make_unique<ttx::CLinkCollection>(ttx::DetectorList(false));
+  auto links = std::make_unique<ttx::CLinkCollection>(std::move(detectors));
   EXPECT_TRUE(ttx::RenderPage(canvas, record, ttx::kPageCells, size.cx, size.cy, {}, nullptr, links.get()));
   return links;
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ComPtr.h"
 #include "LinkCollection.h"
@@ -42,10 +43,11 @@ class ViewerTest : public testing::Test {
   // The first page of `magazine` with `subPages` subpages in the service.
   static const ttx::gen::Page& PageWithSubPages(int magazine, size_t subPages);
 
-  // Starts lumiview.exe and waits for its windows and page 100 on screen.
-  void StartViewer();
+  // Starts lumiview.exe (or the build of it at `program`) and waits for its
+  // windows and page 100 on screen.
+  void StartViewer(const std::wstring& program = LumiViewPath());
   // Starts lumiview.exe with `arguments` and waits for its windows only.
-  void StartViewerWith(const std::wstring& arguments);
+  void StartViewerWith(const std::wstring& arguments, const std::wstring& program = LumiViewPath());
   const ViewerWindows& Windows() const { return m_viewer->Windows(); }
   DWORD ViewerId() const { return m_viewer->Id(); }
   // Closes the viewer; true when it ended.
@@ -97,8 +99,10 @@ class ViewerTest : public testing::Test {
   std::optional<ttx::PageRecord> FetchPage(int magazine, int page, uint8_t subPage = 0);
   void WaitUntilReceived(int magazine, int page);
   // What the renderer makes of `record` at the page window's image size:
-  // its FastText links, and its picture in `fontName`.
-  std::unique_ptr<ttx::CLinkCollection> RenderedLinks(const ttx::PageRecord& record) const;
+  // its links (with the detectors of a viewer without telephony unless
+  // given), and its picture in `fontName`.
+  std::unique_ptr<ttx::CLinkCollection> RenderedLinks(
+      const ttx::PageRecord& record, std::vector<ttx::LinkFactory> detectors = ttx::DetectorList(false)) const;
   PixelImage RenderedPicture(const ttx::PageRecord& record, const std::wstring& fontName) const;
   // How many pixels of rows 1-24 of the page area differ from the
   // renderer's picture of `record` (the header row carries the running
