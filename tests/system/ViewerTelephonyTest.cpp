@@ -2,10 +2,11 @@
 // dials them: a build of lumiview.exe whose detector list scans the text
 // (lumiview_textlinks), copied into a folder of its own with a build of the
 // TAPI32.DLL test double beside it, shows a story page carrying a number.
-// A click on the number asks first; Yes has the double's call manager asked
-// for the number in international form, with a phone dialler's window
-// brought forward first; No asks for nothing.  A double without an entry
-// point, a location error or no TAPI32.DLL at all end without a word.
+// A click on the number, or the context menu's item for it, asks first; Yes
+// has the double's call manager asked for the number in international form,
+// with a phone dialler's window brought forward first; No asks for nothing.
+// A double without an entry point, a location error or no TAPI32.DLL at all
+// end without a word.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,18 @@ TEST_F(ViewerTelephonyTest, APhoneDiallersWindowIsRestoredAndActivatedBeforeTheC
   EXPECT_TRUE(WaitFor([&] { return !CallRequests().empty(); }, kLimit)) << "no call requested";
   EXPECT_EQ(Foreground(), "DialerClass") << "the dialler was not active when the call was requested";
   EXPECT_FALSE(IsIconic(dialler.Hwnd())) << "the dialler stayed minimized";
+}
+
+TEST_F(ViewerTelephonyTest, TheContextMenuOverANumberEndsWithDialWhichAsksAndDials) {
+  ASSERT_NO_FATAL_FAILURE(StartTelephoneViewer("full"));
+  const POINT number = ShowNumber();
+  SendMessageW(Windows().page, WM_MOUSEMOVE, 0, MAKELPARAM(number.x, number.y));  // the link under the pointer
+  ChooseLastContextMenuItem(number, "viewer-dial-context-menu");
+  const HWND box = WaitForConfirmation();
+  ASSERT_NE(box, nullptr);
+  Answer(box, IDYES);
+  EXPECT_TRUE(WaitFor([&] { return !CallRequests().empty(); }, kLimit)) << "no call requested";
+  EXPECT_EQ(CallRequests(), std::vector<std::string>{kCall});
 }
 
 struct QuietCase {
