@@ -4,7 +4,6 @@
 // start; the text spells out fractions, the rich text reads back in a rich
 // edit control with its face, the bitmap has the page's 4:3 proportions.
 #include <windows.h>
-#include <richedit.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "PageDataFormats.h"
 #include "PageDataSource.h"
 #include "RenderTestSupport.h"
+#include "RichTextView.h"
 
 namespace ttxtest {
 namespace {
@@ -203,15 +203,6 @@ TEST(PageDataFormatsTest, TextSpellsOutTheHalf) {
             (std::vector<CLIPFORMAT>{CF_TEXT, ttx::display::RichTextClipboardFormat(), CF_BITMAP}));
 }
 
-DWORD CALLBACK ReadFromString(DWORD_PTR cookie, LPBYTE bytes, LONG count, LONG* read) {
-  auto* rest = reinterpret_cast<std::string*>(cookie);
-  const size_t n = std::min(rest->size(), static_cast<size_t>(count));
-  rest->copy(reinterpret_cast<char*>(bytes), n);
-  rest->erase(0, n);
-  *read = static_cast<LONG>(n);
-  return 0;
-}
-
 TEST(PageDataFormatsTest, RichTextReadsBackWithTheFace) {
   DataSource source;
   ASSERT_HR(AddPageFormats(*source, HalfPage(), {1, 3, 2, 41}, kFace, false), S_OK);
@@ -222,22 +213,10 @@ TEST(PageDataFormatsTest, RichTextReadsBackWithTheFace) {
   ReleaseStgMedium(&got);
   EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf;
 
-  ASSERT_TRUE(LoadLibraryW(L"riched20.dll"));
-  HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, L"", ES_MULTILINE, 0, 0, 400, 100, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(edit, nullptr);
-  EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadFromString};
-  SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
-  wchar_t text[200] = {};
-  GETTEXTEX request{sizeof text, GT_DEFAULT, 1200, nullptr, nullptr};
-  SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(text));
-  EXPECT_EQ(std::wstring(text).substr(0, 12), L"Gain 1\u00BD dB  ");
-  SendMessageW(edit, EM_SETSEL, 0, -1);
-  CHARFORMAT2W face{};
-  face.cbSize = sizeof face;
-  SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&face));
-  EXPECT_TRUE(face.dwMask & CFM_FACE) << "one face for all of it";
-  EXPECT_STREQ(face.szFaceName, kFace);
-  DestroyWindow(edit);
+  const CRichTextView view(rtf);
+  ASSERT_NE(view.Window(), nullptr);
+  EXPECT_EQ(view.Text().substr(0, 12), L"Gain 1\u00BD dB  ");
+  EXPECT_EQ(view.Face(), kFace) << "one face for all of it";
 }
 
 struct BitmapCase {

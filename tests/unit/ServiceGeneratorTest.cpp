@@ -574,6 +574,7 @@ TEST(ServiceModel, MagazineOneCarriesAnEngineeringPageWithAHexadecimalNumberAndN
   ASSERT_EQ(page->subpages.size(), 1u);
   for (const Packet& packet : page->subpages[0].packets) EXPECT_NE(PacketNumber(packet.data()), 27);
   EXPECT_NE(DisplayRows(page->subpages[0])[5].find("quality index"), std::string::npos);
+  EXPECT_NE(DisplayRows(page->subpages[0])[11].find("loss 1\\ dB"), std::string::npos) << "1 and a half";
 }
 
 TEST(ServiceModel, FastTextLinksPointIntoTheServiceAndMatchTheColouredPrompts) {

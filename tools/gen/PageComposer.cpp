@@ -215,6 +215,9 @@ SubPage CPageComposer::Engineering(int magazine) {
   rows[5] = kAlphaGreen + std::string("Signal quality index: good");
   rows[7] = kAlphaGreen + std::string("Line measurements follow");
   rows[9] = kAlphaRed + std::string("Not for display");
+  // Code 0x5C is the one-half sign of the English subset: copied as text it
+  // reads "1.50".
+  rows[11] = kAlphaWhite + std::string("Insertion loss 1\\ dB");
   return Assemble(magazine, 0, nullptr, {}, rows);
 }
 

@@ -44,7 +44,8 @@ class CPageComposer {
   SubPage Newsflash(const PagePlan& plan);
   // The captions a subtitle page cycles through.
   static std::vector<SubPage> Captions(int magazine);
-  // The engineering page: line measurements in words every subset shares.
+  // The engineering page: line measurements in words every subset shares,
+  // and a measure with a one-half sign on English pages.
   static SubPage Engineering(int magazine);
 
  private:

@@ -73,6 +73,10 @@ Cell MakeCell(int32_t row, int32_t column) {
 
 CellSelection WholePage() { return {0, kFirstPosition, kLastRow, kLastPosition}; }
 
+CellRange SelectedCells(const CellSelection& selection) {
+  return {selection.FirstRow, selection.FirstPosition, selection.LastRow, selection.LastPosition};
+}
+
 CellSelection RunSelection(const PageSelection& run) {
   const uint8_t first = std::max(run.First, kFirstPosition);
   const uint8_t last = std::clamp(run.Last, first, kLastPosition);

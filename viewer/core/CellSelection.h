@@ -8,6 +8,7 @@
 
 #include "PageAddress.h"
 #include "PageCanvas.h"
+#include "PageRenderer.h"
 
 namespace ttx {
 
@@ -31,6 +32,8 @@ struct CellSelection {
 
 // Every cell of the page: rows 0-24, byte positions 3-41.
 CellSelection WholePage();
+// The selection as the range a render or a copy of its cells takes.
+CellRange SelectedCells(const CellSelection& selection);
 // The run of characters a search found, on its row; byte positions before 3
 // (not drawn) are left out.
 CellSelection RunSelection(const PageSelection& run);

@@ -12,6 +12,8 @@
 #include "GdiLinkPainter.h"
 #include "LinkDetectors.h"
 #include "OptionsDialog.h"
+#include "PageDataFormats.h"
+#include "PageDropSource.h"
 #include "PageFileStore.h"
 #include "PageRendererBase.h"
 #include "ProgramPaths.h"
@@ -502,6 +504,9 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdSelectAll:
       SelectAll();
       return true;
+    case CmdCopy:
+      CopyCells();
+      return true;
     case CmdNextPage:
     case CmdPreviousPage:
       GoToNextPage(id == CmdNextPage);
@@ -540,8 +545,8 @@ bool CPageWindow::HandleCommand(UINT id) {
     ChangeChannel(*channel);
     return true;
   }
-  // Saving, printing, copying, opening files and favourites are
-  // not the window's own: they go on along the route.
+  // Saving, printing, opening files and favourites are not the window's
+  // own: they go on along the route.
   return false;
 }
 
@@ -1003,8 +1008,12 @@ void CPageWindow::ExtendSelection(POINT point) {
   if (!m_selecting) {
     const bool beyondDrag = std::abs(point.x - m_buttonDownPoint.x) > GetSystemMetrics(SM_CXDRAG) ||
                             std::abs(point.y - m_buttonDownPoint.y) > GetSystemMetrics(SM_CYDRAG);
-    // Dragging an existing selection out belongs to the clipboard work.
-    if (!beyondDrag || m_selection || !m_livePageShown) return;
+    if (!beyondDrag) return;
+    if (m_selection) {
+      DragSelection();
+      return;
+    }
+    if (!m_livePageShown) return;
     BeginSelection(m_buttonDownPoint);
   }
   const SIZE image = ImageSize();
@@ -1013,6 +1022,37 @@ void CPageWindow::ExtendSelection(POINT point) {
   if (extended == m_selection) return;
   m_selection = extended;
   InvalidateRect(Hwnd(), nullptr, FALSE);
+}
+
+// ---- cells leaving the window ----
+
+HRESULT CPageWindow::MakeCellData(CellRange range, ComPtr<IDataObject>& data) const {
+  ComPtr<CPageDataSource> source;
+  source.Attach(CPageDataSource::Create());
+  if (!source) return E_OUTOFMEMORY;
+  // A format that cannot be made is left out; the others still go.
+  AddPageFormats(*source, ShownRecord(), range, m_settings.fontName, false);
+  data = source.Get();
+  return S_OK;
+}
+
+void CPageWindow::CopyCells() {
+  ComPtr<IDataObject> data;
+  const CellRange range = m_selection ? SelectedCells(*m_selection) : kPageCells;
+  if (SUCCEEDED(MakeCellData(range, data))) OleSetClipboard(data);
+}
+
+// The drag runs its own message loop until the drop; the button is up
+// then, so the window's press is over whatever the drop did.
+void CPageWindow::DragSelection() {
+  m_leftButtonDown = false;
+  if (GetCapture() == Hwnd()) ReleaseCapture();
+  ComPtr<IDataObject> data;
+  ComPtr<IDropSource> dropSource;
+  dropSource.Attach(CPageDropSource::Create());
+  if (!m_selection || !dropSource || FAILED(MakeCellData(SelectedCells(*m_selection), data))) return;
+  DWORD effect = DROPEFFECT_NONE;
+  DoDragDrop(data, dropSource, DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
 }
 
 RECT CPageWindow::SelectionClientRect() const {

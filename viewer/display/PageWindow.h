@@ -25,8 +25,11 @@
 // While it runs, the window registers the OLE server class of live links
 // and keeps the link container that applications bind their links through.
 //
-// Not here yet: dragging a selection out, favourites (their commands go on
-// along the route).
+// Copy puts the selection's cells (the whole page without one) on the
+// clipboard as text, rich text and a bitmap; pressing the button in a
+// selection and moving drags the same out to another program.
+//
+// Not here yet: favourites (their commands go on along the route).
 #pragma once
 
 #include <windows.h>
@@ -39,6 +42,7 @@
 
 #include "BroadcastClock.h"
 #include "CellSelection.h"
+#include "ComPtr.h"
 #include "CommandTarget.h"
 #include "GdiFlashList.h"
 #include "LinkCollection.h"
@@ -205,6 +209,11 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void ExtendSelection(POINT point);
   // The pixels of the selection in client coordinates; empty without one.
   RECT SelectionClientRect() const;
+
+  // Cells leaving the window: the formats of `range` of the page on screen.
+  HRESULT MakeCellData(CellRange range, ComPtr<IDataObject>& data) const;
+  void CopyCells();
+  void DragSelection();
 
   // The page image's size: the client area less the margins.
   SIZE ImageSize() const;
