@@ -1,8 +1,10 @@
-// The data object that carries cells out of the viewer, and the formats
-// rendered into it: every medium handed out is the reader's own copy, the
-// formats are listed in the order added, streams come back from their
-// start; the text spells out fractions, the rich text reads back in a rich
-// edit control with its face, the bitmap has the page's 4:3 proportions.
+// The data object that carries cells out of the viewer, the drop source of
+// a dragged selection, and the formats rendered into the data object:
+// every medium handed out is the reader's own copy, the formats are listed
+// in the order added, streams come back from their start; a drag drops when
+// the button is let go and Escape cancels it; the text spells out
+// fractions, the rich text reads back in a rich edit control with its face,
+// the bitmap has the page's 4:3 proportions.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "HResultAssertions.h"
 #include "PageDataFormats.h"
 #include "PageDataSource.h"
+#include "PageDropSource.h"
 #include "RenderTestSupport.h"
 #include "RichTextView.h"
 
@@ -185,6 +188,37 @@ TEST(PageDataSourceTest, RefusesMediaItCannotCopy) {
   ReleaseStgMedium(&held);
   EXPECT_TRUE(source.Listed().empty());
 }
+
+// ---- The drop source of a dragged selection ----
+
+struct DragStepCase {
+  const char* name;
+  BOOL escapePressed;
+  DWORD keyState;
+  HRESULT want;
+};
+
+const DragStepCase kDragStepCases[] = {
+    {"ButtonHeldGoesOn", FALSE, MK_LBUTTON, S_OK},
+    {"ButtonHeldWithControlGoesOn", FALSE, MK_LBUTTON | MK_CONTROL, S_OK},
+    {"ButtonLetGoDrops", FALSE, 0, DRAGDROP_S_DROP},
+    {"OtherButtonAloneDrops", FALSE, MK_RBUTTON, DRAGDROP_S_DROP},
+    {"EscapeCancels", TRUE, MK_LBUTTON, DRAGDROP_S_CANCEL},
+    {"EscapeWinsOverTheDrop", TRUE, 0, DRAGDROP_S_CANCEL},
+};
+
+class PageDropSourceTest : public testing::TestWithParam<DragStepCase> {};
+
+TEST_P(PageDropSourceTest, AnswersTheDragStep) {
+  const DragStepCase& c = GetParam();
+  ttx::display::CPageDropSource* source = ttx::display::CPageDropSource::Create();
+  ASSERT_NE(source, nullptr);
+  EXPECT_HR(source->QueryContinueDrag(c.escapePressed, c.keyState), c.want);
+  EXPECT_HR(source->GiveFeedback(DROPEFFECT_COPY), DRAGDROP_S_USEDEFAULTCURSORS);
+  EXPECT_EQ(source->Release(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PageDropSourceTest, testing::ValuesIn(kDragStepCases), CaseName());
 
 // ---- The page's formats ----
 
