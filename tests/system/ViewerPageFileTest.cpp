@@ -1,7 +1,8 @@
 // Page files through the real viewer: a page's subpages saved with "Save
 // As...", opened again with "Open..." and stepped like subpages, the
-// recent-file list kept across starts, and files that cannot be read
-// reported without losing the viewer.
+// recent-file list kept across starts, a page that is not broadcast
+// offering nothing to save, and files that cannot be read reported without
+// losing the viewer.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "DibSurface.h"
+#include "GdiHandles.h"
 #include "HostProcess.h"
 #include "PageFile.h"
 #include "Screenshot.h"
@@ -57,6 +60,35 @@ std::wstring RecentFile(int number) {
       ERROR_SUCCESS)
     return L"<none>";
   return path;
+}
+
+// Which of the system's message box icons the icon of message box `box`
+// looks most like: each is drawn at the size of the box's icon control on
+// the box's own background and compared with the screen, pixel by pixel.
+const wchar_t* MessageBoxIconOf(HWND box) {
+  const wchar_t* const icons[] = {IDI_INFORMATION, IDI_WARNING, IDI_ERROR, IDI_QUESTION};
+  HWND control = nullptr;
+  for (HWND child = GetWindow(box, GW_CHILD); child && !control; child = GetWindow(child, GW_HWNDNEXT))
+    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) control = child;
+  RECT area{};
+  if (!control || !GetWindowRect(control, &area)) return nullptr;
+  ttx::com::CBitmap shown(CaptureScreenArea(area));
+  const PixelImage onScreen = BitmapPixels(shown.Get());
+  if (onScreen.Empty()) return nullptr;
+
+  const wchar_t* closest = nullptr;
+  int fewestDiffering = onScreen.width * onScreen.height + 1;
+  for (const wchar_t* icon : icons) {
+    CDibSurface surface(onScreen.width, onScreen.height, onScreen.At(0, 0));
+    if (!surface.IsValid()) continue;
+    DrawIconEx(surface.Dc(), 0, 0, LoadIconW(nullptr, icon), onScreen.width, onScreen.height, 0, nullptr, DI_NORMAL);
+    const PixelImage expected = surface.Pixels();
+    if (expected.pixels.size() != onScreen.pixels.size()) continue;
+    int differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) differing += expected.pixels[i] != onScreen.pixels[i];
+    if (differing < fewestDiffering) fewestDiffering = differing, closest = icon;
+  }
+  return closest;
 }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
@@ -183,6 +215,63 @@ TEST_F(ViewerPageFileTest, ThreeSavedSubPagesOpenAgainAndStepLikeSubPages) {
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(menu); }, kLimit)) << "the menu stayed open";
+}
+
+TEST_F(ViewerPageFileTest, APageThatIsNotBroadcastOffersNothingToSaveAndSavesNothing) {
+  StartViewer();
+  const ttx::PageAddress missing{ttx::kCurrentStation, 0, 0x99, 0, {}};
+  m_path = TempFilePath(L"nothing.tt2");
+  DeleteFileW(m_path.c_str());
+
+  // "Save As..." chosen from the File menu as a person does: on a page on
+  // screen it asks for a file; on a page the service does not carry it is
+  // grey and does nothing.
+  struct Case {
+    const char* page;
+    bool asksForAFile;
+  };
+  for (const Case c : {Case{"100", true}, Case{"899", false}}) {
+    SCOPED_TRACE(c.page);
+    if (!c.asksForAFile) {
+      SendRegistered(Windows().frame, L"WM_TT_GOTOPAGE", ttx::PackPageAddress(missing), 0);
+      ASSERT_TRUE(WaitForPane(kPagePane, L"Page 899"));
+      ASSERT_TRUE(WaitFor([&] { return PageNumberGreen(Windows().page); }, kLimit)) << "the page is not shown as missing";
+    }
+    PostMessageW(Windows().frame, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    const HWND menu = WaitForPopupMenu();
+    ASSERT_NE(menu, nullptr) << "the File menu did not open";
+    if (!c.asksForAFile) {
+      EXPECT_EQ(SaveWindowScreenshot(menu, "viewer-save-as-grey"), S_OK);
+    }
+    PostMessageW(menu, WM_CHAR, 's', 0);
+    if (c.asksForAFile) {
+      const HWND dialog = WaitForDialog();
+      ASSERT_NE(dialog, nullptr);
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      EXPECT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, kLimit)) << "the file dialog stayed open";
+    } else {
+      PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(menu); }, kLimit)) << "the menu stayed open";
+      Settle();
+      EXPECT_EQ(FindProcessWindow(ViewerId(), L"#32770"), nullptr) << "a grey \"Save As...\" opened a dialog";
+    }
+  }
+
+  // The command reaching the page window anyway finds no subpage to write:
+  // it says so and leaves no file behind.
+  ChooseFile(CmdSaveAs, m_path);
+  const HWND box = WaitForDialog();
+  ASSERT_NE(box, nullptr) << "no message";
+  EXPECT_EQ(WindowText(box), L"Obsidane Teletext");
+  EXPECT_NE(DialogText(box).find(L"There are currently no pages to save."), std::wstring::npos)
+      << testing::PrintToString(DialogText(box));
+  EXPECT_EQ(MessageBoxIconOf(box), IDI_INFORMATION) << "not the information icon";
+  EXPECT_EQ(SaveWindowScreenshot(box, "viewer-nothing-to-save"), S_OK);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kLimit)) << "the message stayed open";
+  Settle();
+  EXPECT_EQ(GetFileAttributesW(m_path.c_str()), INVALID_FILE_ATTRIBUTES) << "a file was written";
 }
 
 TEST_F(ViewerPageFileTest, AFileThatCannotBeReadIsReportedAndTheViewerGoesOn) {
