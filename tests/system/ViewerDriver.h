@@ -70,6 +70,11 @@ class CViewerProcess {
   // Starts `program` (the built lumiview.exe unless another copy is named)
   // with `arguments` after its path.
   explicit CViewerProcess(const std::wstring& arguments = {}, const std::wstring& program = LumiViewPath());
+  // A viewer that another program (the shell) started for the caller.
+  struct Existing {
+    DWORD processId;
+  };
+  explicit CViewerProcess(Existing viewer) : m_id(viewer.processId) {}
   CViewerProcess(const CViewerProcess&) = delete;
   CViewerProcess& operator=(const CViewerProcess&) = delete;
   // Ends the viewer when it still runs.

@@ -1,12 +1,14 @@
 // lumiview.exe's start-up and its part in the family of sibling
-// applications, through the real program: started with a command line,
-// watched from outside (its windows, its registry writes, its exit code)
-// and spoken to as a family member would, with the test sibling
+// applications, through the real program: started with a command line or
+// by the shell, watched from outside (its windows, its registry writes, its
+// exit code) and spoken to as a family member would, with the test sibling
 // (tools/familysibling) as the other member.  The server and the surrogate
 // host are registered and "Dump File" points at a generated service, as
 // make run sets them up.  Runs under Xvfb in a Wine of its own, so the only
 // family windows and registry keys are the test's.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -340,11 +342,8 @@ TEST_F(ViewerShellTest, EmbeddingStartsMinimisedWithoutTheSplash) {
   Close(viewer);
 }
 
-TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) {
-  // A page file of one empty page under a name beyond ASCII.
-  const std::wstring folder = L"C:\\Teletext Pages";
-  const std::wstring path = folder + L"\\Nachrichten \u00e4.tt2";
-  CreateDirectoryW(folder.c_str(), nullptr);
+// A page file of one empty page at `path`.
+void WriteOneEmptyPage(const std::wstring& path) {
   ttx::PageFile file;
   file.Pages.resize(1);
   ttx::ClearPageRecord(file.Pages[0]);
@@ -354,6 +353,14 @@ TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) 
   ttx::PageFileFault fault;
   EXPECT_TRUE(ttx::WritePageFile(file, sink, fault)) << fault.message;
   std::fclose(stream);
+}
+
+TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) {
+  // A page file under a name beyond ASCII.
+  const std::wstring folder = L"C:\\Teletext Pages";
+  const std::wstring path = folder + L"\\Nachrichten \u00e4.tt2";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteOneEmptyPage(path));
 
   CViewerProcess viewer(L"\"" + path + L"\"");
   Start(viewer);
@@ -362,6 +369,44 @@ TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) 
       << "title: " << testing::PrintToString(ttxtest::WindowText(frame));
   EXPECT_FALSE(IsIconic(frame));
   EXPECT_EQ(ttxtest::StatusPaneText(viewer.Windows().statusBar, ttxtest::kPagePane), L"");
+  EXPECT_TRUE(ttxtest::WaitForQueue(frame, 30s));
+  EXPECT_EQ(ttxtest::FindProcessWindow(viewer.Id(), kDialogClass), nullptr) << "the file was read without a complaint";
+  Close(viewer);
+  DeleteFileW(path.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(ShellRegistrationTest, TheShellOpensAPageFileInTheViewerOnceTheViewerHasTakenTheType) {
+  {
+    CViewerProcess firstStart;
+    Start(firstStart);
+    Close(firstStart);
+  }
+  ASSERT_EQ(ReadValue(HKEY_CLASSES_ROOT, L".tt2", nullptr), Text(L"Teletext"));
+  const std::wstring folder = L"C:\\Teletext Pages";
+  const std::wstring path = folder + L"\\Wetter heute.tt2";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteOneEmptyPage(path));
+
+  // Opened as a double click in a folder window opens it.
+  SHELLEXECUTEINFOW open{};
+  open.cbSize = sizeof open;
+  open.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  open.lpVerb = L"open";
+  open.lpFile = path.c_str();
+  open.nShow = SW_SHOWNORMAL;
+  ASSERT_TRUE(ShellExecuteExW(&open)) << "error " << GetLastError();
+  ASSERT_NE(open.hProcess, nullptr) << "the shell started no process";
+  CViewerProcess viewer(CViewerProcess::Existing{GetProcessId(open.hProcess)});
+  CloseHandle(open.hProcess);
+
+  Start(viewer);
+  const HWND frame = viewer.Windows().frame;
+  DWORD frameProcess = 0;
+  GetWindowThreadProcessId(frame, &frameProcess);
+  EXPECT_EQ(frameProcess, viewer.Id()) << "the viewer on screen is not the one the shell started";
+  EXPECT_TRUE(WaitFor([&] { return ttxtest::WindowText(frame) == L"Wetter heute.tt2 - Obsidane Teletext"; }, 10s))
+      << "title: " << testing::PrintToString(ttxtest::WindowText(frame));
   EXPECT_TRUE(ttxtest::WaitForQueue(frame, 30s));
   EXPECT_EQ(ttxtest::FindProcessWindow(viewer.Id(), kDialogClass), nullptr) << "the file was read without a complaint";
   Close(viewer);
