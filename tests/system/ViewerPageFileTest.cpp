@@ -62,9 +62,10 @@ std::wstring RecentFile(int number) {
   return path;
 }
 
-// Which of the system's message box icons the icon of message box `box`
-// looks most like: each is drawn at the size of the box's icon control on
-// the box's own background and compared with the screen, pixel by pixel.
+// The system's message box icon that message box `box` shows: each is drawn
+// at the size of the box's icon control on the box's own background and
+// compared with the screen.  Null while the control shows none of them
+// (before the box has painted it, say).
 const wchar_t* MessageBoxIconOf(HWND box) {
   const wchar_t* const icons[] = {IDI_INFORMATION, IDI_WARNING, IDI_ERROR, IDI_QUESTION};
   HWND control = nullptr;
@@ -76,19 +77,18 @@ const wchar_t* MessageBoxIconOf(HWND box) {
   const PixelImage onScreen = BitmapPixels(shown.Get());
   if (onScreen.Empty()) return nullptr;
 
-  const wchar_t* closest = nullptr;
-  int fewestDiffering = onScreen.width * onScreen.height + 1;
   for (const wchar_t* icon : icons) {
     CDibSurface surface(onScreen.width, onScreen.height, onScreen.At(0, 0));
     if (!surface.IsValid()) continue;
     DrawIconEx(surface.Dc(), 0, 0, LoadIconW(nullptr, icon), onScreen.width, onScreen.height, 0, nullptr, DI_NORMAL);
     const PixelImage expected = surface.Pixels();
     if (expected.pixels.size() != onScreen.pixels.size()) continue;
-    int differing = 0;
+    size_t differing = 0;
     for (size_t i = 0; i < expected.pixels.size(); ++i) differing += expected.pixels[i] != onScreen.pixels[i];
-    if (differing < fewestDiffering) fewestDiffering = differing, closest = icon;
+    // A few pixels of slack for a background that is not quite even.
+    if (differing <= expected.pixels.size() / 50) return icon;
   }
-  return closest;
+  return nullptr;
 }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
@@ -266,7 +266,9 @@ TEST_F(ViewerPageFileTest, APageThatIsNotBroadcastOffersNothingToSaveAndSavesNot
   EXPECT_EQ(WindowText(box), L"Obsidane Teletext");
   EXPECT_NE(DialogText(box).find(L"There are currently no pages to save."), std::wstring::npos)
       << testing::PrintToString(DialogText(box));
-  EXPECT_EQ(MessageBoxIconOf(box), IDI_INFORMATION) << "not the information icon";
+  const wchar_t* icon = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (icon = MessageBoxIconOf(box)) != nullptr; }, kLimit)) << "no system icon shown";
+  EXPECT_EQ(icon, IDI_INFORMATION) << "not the information icon";
   EXPECT_EQ(SaveWindowScreenshot(box, "viewer-nothing-to-save"), S_OK);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, kLimit)) << "the message stayed open";
