@@ -1,9 +1,10 @@
 // Cells of the real viewer leaving it, as another program receives them:
 // Copy without a selection puts the whole page on the clipboard as 25 lines
 // of 39 characters; a selected "1" and one-half sign arrive as "1.50"; the
-// rich text reads back in a rich edit control in the viewer's face; the
-// bitmap has a page's 4:3 proportions; and a selection dragged onto a
-// window of this test drops its text there.
+// text stays when the viewer has ended; the rich text reads back in a rich
+// edit control in the viewer's face; the bitmap has a page's 4:3
+// proportions; and a selection dragged onto a window of this test drops its
+// text there.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,16 @@ TEST_F(ViewerClipboardTest, SelectedOneAndAHalfCopiesAsOnePointFifty) {
   StartViewer();
   ShowHalfSelected();
   CopyAndWait();
+  ClipboardContents clipboard;
+  ASSERT_TRUE(clipboard.Open());
+  EXPECT_EQ(clipboard.Bytes(CF_TEXT), std::optional<std::string>(kHalfText));
+}
+
+TEST_F(ViewerClipboardTest, CopiedTextStaysAfterTheViewerEnds) {
+  StartViewer();
+  ShowHalfSelected();
+  CopyAndWait();
+  ASSERT_TRUE(CloseViewer());
   ClipboardContents clipboard;
   ASSERT_TRUE(clipboard.Open());
   EXPECT_EQ(clipboard.Bytes(CF_TEXT), std::optional<std::string>(kHalfText));

@@ -151,6 +151,7 @@ bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
 }
 
 void CPageWindow::OnDestroy() {
+  FlushCopiedCells();
   ShowCursor(true);
   m_settings.Save();
   KillTimer(Hwnd(), kFlashTimer);
@@ -1039,7 +1040,16 @@ HRESULT CPageWindow::MakeCellData(CellRange range, ComPtr<IDataObject>& data) co
 void CPageWindow::CopyCells() {
   ComPtr<IDataObject> data;
   const CellRange range = m_selection ? SelectedCells(*m_selection) : kPageCells;
-  if (SUCCEEDED(MakeCellData(range, data))) OleSetClipboard(data);
+  if (FAILED(MakeCellData(range, data)) || FAILED(OleSetClipboard(data))) return;
+  m_clipboardData = data;
+}
+
+// The clipboard only refers to the data object: what is still on it when
+// the window goes is copied into the clipboard itself, so that it can be
+// pasted after the viewer has ended.
+void CPageWindow::FlushCopiedCells() {
+  if (m_clipboardData && OleIsCurrentClipboard(m_clipboardData) == S_OK) OleFlushClipboard();
+  m_clipboardData.Release();
 }
 
 // The drag runs its own message loop until the drop; the button is up

@@ -26,8 +26,9 @@
 // and keeps the link container that applications bind their links through.
 //
 // Copy puts the selection's cells (the whole page without one) on the
-// clipboard as text, rich text and a bitmap; pressing the button in a
-// selection and moving drags the same out to another program.
+// clipboard as text, rich text and a bitmap (rendered into the clipboard
+// when the window goes, so they outlive the viewer); pressing the button in
+// a selection and moving drags the same out to another program.
 //
 // Not here yet: favourites (their commands go on along the route).
 #pragma once
@@ -213,6 +214,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // Cells leaving the window: the formats of `range` of the page on screen.
   HRESULT MakeCellData(CellRange range, ComPtr<IDataObject>& data) const;
   void CopyCells();
+  void FlushCopiedCells();
   void DragSelection();
 
   // The page image's size: the client area less the margins.
@@ -265,6 +267,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   std::array<uint8_t, kPacketSize> m_headerRow{};
   CLinkClassRegistration m_linkClass;
   ComPtr<CTeletextOleLinkContainer> m_linkContainer;
+  ComPtr<IDataObject> m_clipboardData;  // what Copy put on the clipboard last
 };
 
 }  // namespace ttx::display
