@@ -11,6 +11,7 @@
 // through the dialog's sink.
 #include <windows.h>
 #include <commctrl.h>
+#include <winspool.h>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,19 @@ TEST_F(TeletextFrameTest, IndexGoesToTheIndexLinkOfTheLatestPageWithFastTextData
   EXPECT_TRUE(Checked(CmdToggleShowLinks));
   m_frame->Router().Route(CmdToggleShowLinks);
   EXPECT_FALSE(Checked(CmdToggleShowLinks));
+}
+
+TEST_F(TeletextFrameTest, PrintIsDisabledWithoutAPrinter) {
+  CreateFrame();
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+  ASSERT_EQ(needed, 0u) << "this test's prefix has a printer";
+  ASSERT_TRUE(m_frame->PageWindow()->LivePageShown());
+  EXPECT_FALSE(Enabled(CmdPrint));
+  // Run anyway (as a stray message would), it opens no dialog and prints nothing.
+  m_frame->Router().Route(CmdPrint);
+  Pump();
+  EXPECT_EQ(FindWindowW(L"#32770", L"Print"), nullptr);
 }
 
 TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindowsState) {

@@ -131,6 +131,23 @@ std::wstring WindowText(HWND window) {
   return std::wstring(text, static_cast<size_t>(length > 0 ? length : 0));
 }
 
+namespace {
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM collected) {
+  wchar_t className[16] = {};
+  GetClassNameW(child, className, 16);
+  if (_wcsicmp(className, L"Static") == 0) *reinterpret_cast<std::wstring*>(collected) += WindowText(child) + L" ";
+  return TRUE;
+}
+
+}  // namespace
+
+std::wstring DialogText(HWND dialog) {
+  std::wstring text;
+  EnumChildWindows(dialog, CollectStaticText, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
 CViewerProcess::CViewerProcess(const std::wstring& arguments, const std::wstring& program) {
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;

@@ -63,6 +63,9 @@ ViewerWindows FindViewerWindows();
 // (a dialog is "#32770", a pop-up menu "#32768"); null when there is none.
 HWND FindProcessWindow(DWORD processId, const wchar_t* className);
 std::wstring WindowText(HWND window);
+// The texts of the static controls of `dialog` one after another, each
+// followed by a space: what a message box says.
+std::wstring DialogText(HWND dialog);
 
 // One lumiview.exe started for a test; it does not outlive its owner.
 class CViewerProcess {

@@ -97,20 +97,6 @@ bool SameDisplayRows(const ttx::PageRecord& a, const ttx::PageRecord& b) {
   return std::memcmp(a.Display, b.Display, sizeof a.Display) == 0;
 }
 
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM collected) {
-  wchar_t className[16] = {};
-  GetClassNameW(child, className, 16);
-  if (_wcsicmp(className, L"Static") == 0) *reinterpret_cast<std::wstring*>(collected) += WindowText(child) + L" ";
-  return TRUE;
-}
-
-// Every text of the static controls of `dialog`, one after another.
-std::wstring DialogText(HWND dialog) {
-  std::wstring text;
-  EnumChildWindows(dialog, CollectStaticText, reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
 class ViewerPageFileTest : public ViewerTest {
  protected:
   void TearDown() override {

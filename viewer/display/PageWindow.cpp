@@ -4,7 +4,6 @@
 
 #include <oleauto.h>
 #include <shellapi.h>
-#include <winspool.h>
 
 #include <algorithm>
 #include <utility>
@@ -15,9 +14,12 @@
 #include "PageDataFormats.h"
 #include "PageDropSource.h"
 #include "PageFileStore.h"
+#include "PagePrinter.h"
 #include "PageRendererBase.h"
 #include "ProgramPaths.h"
 #include "PageWindowRules.h"
+#include "PrintDialog.h"
+#include "Printers.h"
 #include "ResourceString.h"
 #include "SearchDialog.h"
 #include "Telephony.h"
@@ -56,13 +58,6 @@ std::optional<int16_t> ChannelOfCommand(UINT id) {
   if (id >= CmdChannel0 && id <= CmdChannel5) return static_cast<int16_t>(id - CmdChannel0);
   if (id >= CmdChannel6 && id <= CmdChannel9) return static_cast<int16_t>(id - CmdChannel6 + 6);
   return std::nullopt;
-}
-
-// A local or connected printer is installed.
-bool PrinterExists() {
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
-  return needed > 0;
 }
 
 RECT ClientRectOf(const PixelRect& rect, int margin) {
@@ -353,6 +348,39 @@ void CPageWindow::Open() {
   if (const std::optional<std::wstring> path = AskForPageFile(Hwnd(), PageFileDialog::Open)) OpenPageFile(*path);
 }
 
+void CPageWindow::Print() {
+  if (!m_livePageShown || !PrinterInstalled()) return;
+  CPrintDialog dialog;
+  if (dialog.DoModal(GetParent(Hwnd())) != IDOK) return;
+  const PrintChoices& choices = dialog.Choices();
+  // A printer whose device context cannot be made prints nothing.
+  const com::CCreatedDc printer(dialog.CreatePrinterDC());
+  if (!printer) return;
+  PrintPage(printer.Get(), choices.Monochrome(), choices.AllSubPages(), choices.fit, choices.rows, choices.columns);
+}
+
+void CPageWindow::PrintPage(HDC printer, bool monochrome, bool allSubPages, bool fit, int rows, int columns) {
+  ITeletextServer* server = m_connection.Server();
+  if (!server) return;
+  ui::CWaitCursor wait;
+  PagePrintJob job;
+  job.fontName = m_settings.fontName;
+  job.monochrome = monochrome;
+  job.fitOnOneSheet = allSubPages && fit;
+  job.grid = {rows, columns};
+  if (allSubPages) {
+    for (uint8_t i = 0; i < m_numSubPages; ++i) job.subPages.push_back(i);
+  } else if (m_address.SubPage < m_numSubPages) {
+    job.subPages.push_back(m_address.SubPage);
+  }
+  const PageAddress address = m_address;
+  PrintPages(printer, job, [&](uint8_t index, PageRecord& record) {
+    BYTE subPage = index;
+    return m_connection.Succeeded(server->GetTeletextPage(address.Channel, address.Magazine, address.Page, &subPage,
+                                                          AsServerPage(record), kPreferLatest));
+  });
+}
+
 void CPageWindow::OpenPageFile(const std::wstring& path) {
   const PageAddress file{kCurrentStation, kNoPart, kNoPart, kNoPart, Narrow(path, CP_UTF8)};
   m_history.Add(m_address, file);
@@ -467,6 +495,9 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdSaveAs:
       SaveAs();
       return true;
+    case CmdPrint:
+      Print();
+      return true;
     case CmdFollowSubPages:
     case CmdStepSubPages:
       SetAutoSubPages(id == CmdFollowSubPages);
@@ -546,8 +577,7 @@ bool CPageWindow::HandleCommand(UINT id) {
     ChangeChannel(*channel);
     return true;
   }
-  // Saving, printing, opening files and favourites are not the window's
-  // own: they go on along the route.
+  // Favourites are not the window's own: they go on along the route.
   return false;
 }
 
@@ -588,7 +618,7 @@ std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
     case CmdLastSubPage:
       return ui::CommandState::Enable(m_livePageShown);
     case CmdPrint:
-      return ui::CommandState::Enable(m_livePageShown && PrinterExists());
+      return ui::CommandState::Enable(m_livePageShown && PrinterInstalled());
     case CmdSearch:
     case CmdOrganizeFavorites:
     case CmdOpen:

@@ -14,8 +14,8 @@
 //
 // As a command target (after the frame) it takes the commands of page
 // navigation (history, Home, next and previous page and subpage, channels),
-// Select All, Reveal, help and the commands of its settings, the options
-// dialog included.  The person drives it with typed page numbers, cell
+// Select All, Reveal, help, saving, opening and printing, and the commands
+// of its settings, the options dialog included.  The person drives it with typed page numbers, cell
 // selection by dragging the mouse, a double click for full screen and the
 // context menu; in full screen the cursor hides while the mouse rests.
 //
@@ -107,6 +107,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // `menu` (after a separator when it has items) and remembers the link for
   // the link command; nothing when the mouse is over no link.
   void AppendLinkMenuItems(HMENU menu);
+  // Prints the page on screen on `printer`: the subpage shown, or every
+  // subpage (all on one sheet when `fit`, else rows x columns to a sheet),
+  // monochrome or in the screen's colours.
+  void PrintPage(HDC printer, bool monochrome, bool allSubPages, bool fit, int rows, int columns);
   // Shows the page file at `path`, added to the history.
   void OpenPageFile(const std::wstring& path);
   // Called with the path of every page file read or written, for the
@@ -166,6 +170,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // can be fetched or the file cannot be written.
   void SavePageFile(const std::wstring& path);
   void SaveAs();
+  // The print dialog, then the page printed on the printer chosen.
+  void Print();
   void Open();
   void ReportError(const std::wstring& text) const;
   void RefreshPage();

@@ -1,5 +1,9 @@
 #include "DataExchange.h"
 
+#include <cerrno>
+#include <cwchar>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 namespace ttx::ui {
@@ -21,9 +25,31 @@ std::vector<HWND> RadioGroup(HWND first) {
   return buttons;
 }
 
+// The whole number that is all of `text` (blanks around it allowed).
+bool ParseInteger(const std::wstring& text, long long& number) {
+  const wchar_t* start = text.c_str();
+  wchar_t* end = nullptr;
+  errno = 0;
+  number = std::wcstoll(start, &end, 10);
+  if (end == start || errno == ERANGE) return false;
+  while (std::iswspace(*end)) ++end;
+  return *end == L'\0';
+}
+
 }  // namespace
 
+void CDataExchange::Fail(int id, const std::wstring& message) const {
+  m_failed = true;
+  const HWND control = GetDlgItem(m_dialog, id);
+  wchar_t caption[256] = {};
+  GetWindowTextW(m_dialog, caption, 256);
+  MessageBoxW(m_dialog, message.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+  SetFocus(control);
+  SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
 void CDataExchange::Check(int id, bool& value) const {
+  if (Skipped()) return;
   if (FromControls()) {
     value = IsDlgButtonChecked(m_dialog, id) == BST_CHECKED;
   } else {
@@ -32,6 +58,7 @@ void CDataExchange::Check(int id, bool& value) const {
 }
 
 void CDataExchange::Radio(int firstId, int& index) const {
+  if (Skipped()) return;
   const std::vector<HWND> buttons = RadioGroup(GetDlgItem(m_dialog, firstId));
   if (FromControls()) {
     index = -1;
@@ -46,6 +73,7 @@ void CDataExchange::Radio(int firstId, int& index) const {
 }
 
 void CDataExchange::ComboSelection(int id, std::wstring& text) const {
+  if (Skipped()) return;
   const HWND combo = GetDlgItem(m_dialog, id);
   if (!FromControls()) {
     const LRESULT found = SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -65,6 +93,7 @@ void CDataExchange::ComboSelection(int id, std::wstring& text) const {
 }
 
 void CDataExchange::Text(int id, std::wstring& text) const {
+  if (Skipped()) return;
   const HWND control = GetDlgItem(m_dialog, id);
   if (!FromControls()) {
     SetWindowTextW(control, text.c_str());
@@ -75,6 +104,20 @@ void CDataExchange::Text(int id, std::wstring& text) const {
   const int copied = GetWindowTextW(control, value.data(), length + 1);
   value.resize(static_cast<size_t>(copied < 0 ? 0 : copied));
   text = std::move(value);
+}
+
+void CDataExchange::Integer(int id, int& value, int minimum, int maximum) const {
+  if (Skipped()) return;
+  std::wstring text = std::to_wstring(value);
+  Text(id, text);
+  if (!FromControls()) return;
+  long long number = 0;
+  if (!ParseInteger(text, number) || number < minimum || number > maximum) {
+    Fail(id, L"Please enter an integer between " + std::to_wstring(minimum) + L" and " + std::to_wstring(maximum) +
+                 L".");
+    return;
+  }
+  value = static_cast<int>(number);
 }
 
 }  // namespace ttx::ui

@@ -71,8 +71,7 @@ bool CDialog::OnButtonClicked(UINT id) {
 }
 
 void CDialog::OnOK() {
-  UpdateData(CDataExchange::Direction::kFromControls);
-  End(IDOK);
+  if (UpdateData(CDataExchange::Direction::kFromControls)) End(IDOK);
 }
 
 void CDialog::OnCancel() { End(IDCANCEL); }
@@ -81,7 +80,11 @@ void CDialog::DoDataExchange(const CDataExchange&) {}
 
 INT_PTR CDialog::OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
 
-void CDialog::UpdateData(CDataExchange::Direction direction) { DoDataExchange(CDataExchange(m_hwnd, direction)); }
+bool CDialog::UpdateData(CDataExchange::Direction direction) {
+  const CDataExchange exchange(m_hwnd, direction);
+  DoDataExchange(exchange);
+  return !exchange.Failed();
+}
 
 void CDialog::End(INT_PTR result) {
   m_result = result;

@@ -1,8 +1,8 @@
 // CDialog: a dialog from a dialog resource, modal or modeless.  One static
 // dialog procedure finds the object (lParam at WM_INITDIALOG) and calls the
 // virtual handlers, whose defaults give the usual behaviour: OnInit moves
-// the values into the controls, OK moves them back and closes, Cancel
-// closes.  A derived dialog lists its controls in DoDataExchange.
+// the values into the controls, OK moves them back and closes (or stays
+// open on a value that is not valid), Cancel closes.  A derived dialog lists its controls in DoDataExchange.
 //
 // A modeless dialog is also a message filter: add it to the message loop so
 // that the keyboard moves between its controls.  No C++ exception leaves the
@@ -55,7 +55,8 @@ class CDialog : public IMessageFilter {
   // owns itself MAY delete itself here.
   virtual void OnFinalMessage() {}
 
-  void UpdateData(CDataExchange::Direction direction);
+  // false when a value of the controls was not valid (the person has been told).
+  bool UpdateData(CDataExchange::Direction direction);
   // Closes the dialog with a result.
   void End(INT_PTR result);
   HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
