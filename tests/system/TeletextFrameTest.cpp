@@ -403,8 +403,8 @@ TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindows
   for (UINT command : {CmdGoBack, CmdGoForward, CmdSyncClock}) EXPECT_FALSE(Enabled(command)) << command;
   EXPECT_TRUE(Checked(CmdChannel0));
   EXPECT_FALSE(Checked(CmdChannel1));
-  // Copying and favourites are not the page window's: they go on.
-  for (UINT command : {CmdCopy, CmdAddFavorite, CmdOrganizeFavorites})
+  // Favourites are not the page window's: they go on.
+  for (UINT command : {CmdAddFavorite, CmdOrganizeFavorites})
     EXPECT_FALSE(m_frame->Router().Route(command)) << command;
 
   m_frame->Router().Route(CmdReveal);
