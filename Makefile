@@ -12,6 +12,16 @@ CONFIGURE := cmake -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 MINGW64 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake
 MINGW32 := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake
 
+# A rebuild on a machine that built before (CI runs where the session built)
+# takes its objects from ccache; paths relative to the checkout let another
+# clone of the same sources hit the same cache.
+ifneq ($(shell command -v ccache),)
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
+
 .PHONY: test run dist screenshots setup native sanitize win win-run win32 test-native test-sanitize test-tsan test-win bench bench-win clean
 
 test: setup

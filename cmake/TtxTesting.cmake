@@ -38,6 +38,9 @@ function(ttx_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ttx_testsupport GTest::gmock GTest::gtest_main)
   ttx_warnings(${name})
+  # Test code is mostly gtest macro expansion: full optimisation doubles its
+  # compile time and buys nothing, while the code under test keeps its flags.
+  target_compile_options(${name} PRIVATE -Og)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set(labels ${T_LABELS})
   if("concurrency" IN_LIST labels)
