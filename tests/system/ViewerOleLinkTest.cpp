@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "CellText.h"
 #include "HResultAssertions.h"
@@ -15,6 +16,7 @@
 #include "MultiInterfaceObject.h"
 #include "Screenshot.h"
 #include "TextConversion.h"
+#include "ViewerIds.h"
 #include "ViewerTestFixture.h"
 
 namespace ttxtest {
@@ -66,6 +68,16 @@ testing::AssertionResult NamesItem(const std::wstring& displayName, const std::w
   if (displayName == expected || displayName == ttx::Widen(ttx::Narrow(expected))) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "display name " << testing::PrintToString(displayName) << ", not "
                                      << testing::PrintToString(expected);
+}
+
+// The display names of the parts of `moniker`, left to right.
+std::vector<std::wstring> PartNames(IMoniker* moniker) {
+  std::vector<std::wstring> names;
+  ComPtr<IEnumMoniker> parts;
+  if (FAILED(moniker->Enum(TRUE, parts.Receive())) || !parts) return {DisplayName(moniker)};
+  ComPtr<IMoniker> part;
+  while (parts->Next(1, part.Receive(), nullptr) == S_OK) names.push_back(DisplayName(part));
+  return names;
 }
 
 // Runs the messages of this thread (COM's calls into this apartment come as
@@ -332,6 +344,83 @@ TEST_F(ViewerOleLinkTest, ContainerTakesItemNamesOfAnyLength) {
   }
   std::wstring running = kRows5To9Item;
   EXPECT_HR(container->IsRunning(running.data()), S_OK);
+}
+
+// The text after the first line (the header row carries the running clock).
+std::string BelowHeader(const std::string& text) {
+  const size_t end = text.find("\r\n");
+  return end == std::string::npos ? text : text.substr(end + 2);
+}
+
+// Format `name` of `data` in `tymed`.
+HRESULT GetRegisteredFormat(IDataObject* data, const wchar_t* name, DWORD tymed, STGMEDIUM& medium) {
+  FORMATETC format{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name)), nullptr, DVASPECT_CONTENT, -1, tymed};
+  return data->GetData(&format, &medium);
+}
+
+TEST_F(ViewerOleLinkTest, CopyOffersTheLiveLinkOfThePage) {
+  ASSERT_NO_FATAL_FAILURE(StartViewer());
+  Command(CmdCopy);
+  ComPtr<IDataObject> clipboard;
+  ASSERT_HR(OleGetClipboard(clipboard.Receive()), S_OK);
+
+  // "Link Source": the full moniker, then the link's class.  Page 100
+  // follows its newest subpage (AutoSubPages is on by default): subpage 255.
+  STGMEDIUM source{};
+  ASSERT_HR(GetRegisteredFormat(clipboard, L"Link Source", TYMED_ISTREAM, source), S_OK);
+  ASSERT_EQ(source.tymed, static_cast<DWORD>(TYMED_ISTREAM));
+  ComPtr<IMoniker> moniker;
+  ASSERT_HR(OleLoadFromStream(source.pstm, IID_IMoniker, reinterpret_cast<void**>(moniker.Receive())), S_OK);
+  CLSID clsid{};
+  EXPECT_HR(ReadClassStm(source.pstm, &clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, kLinkClass));
+  ReleaseStgMedium(&source);
+  const std::wstring item = L"000001000255000024003041";
+  EXPECT_EQ(PartNames(moniker), (std::vector<std::wstring>{LinkFilePath(), L"\\" + item}));
+
+  // "Link Source Descriptor": the class and its user type.
+  STGMEDIUM descriptor{};
+  ASSERT_HR(GetRegisteredFormat(clipboard, L"Link Source Descriptor", TYMED_HGLOBAL, descriptor), S_OK);
+  const auto* head = static_cast<const OBJECTDESCRIPTOR*>(GlobalLock(descriptor.hGlobal));
+  ASSERT_NE(head, nullptr);
+  ASSERT_GE(GlobalSize(descriptor.hGlobal), head->cbSize);
+  EXPECT_TRUE(IsEqualCLSID(head->clsid, kLinkClass));
+  EXPECT_EQ(head->dwDrawAspect, static_cast<DWORD>(DVASPECT_CONTENT));
+  ASSERT_GT(head->dwFullUserTypeName, 0u);
+  EXPECT_STREQ(reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(head) + head->dwFullUserTypeName),
+               L"Teletext");
+  GlobalUnlock(descriptor.hGlobal);
+  ReleaseStgMedium(&descriptor);
+
+  // The pasted link binds back into the viewer and shows the whole page.
+  const std::optional<ttx::PageRecord> page = FetchPage(1, 0x00);
+  ASSERT_TRUE(page.has_value()) << "the server has no page 100";
+  ComPtr<IDataObject> linked;
+  ASSERT_HR(Bind(item, linked), S_OK);
+  EXPECT_EQ(BelowHeader(TextOf(linked)), BelowHeader(CopiedText(*page, ttx::kPageCells)));
+}
+
+// A page file is no broadcast: its copy carries the cells but no link.
+TEST_F(ViewerOleLinkTest, CopyFromAPageFileOffersNoLink) {
+  ASSERT_NO_FATAL_FAILURE(StartViewer());
+  const std::optional<ttx::PageRecord> page = FetchPage(1, 0x00);
+  ASSERT_TRUE(page.has_value()) << "the server has no page 100";
+  ASSERT_TRUE(CloseViewer());
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + L"linked page.tt2";
+  ASSERT_TRUE(WritePageFileAt(path, ttx::PageFile{0, 1, 0x00, 0, {*page}}));
+  ASSERT_NO_FATAL_FAILURE(StartViewerWith(L"\"" + path + L"\""));
+  Settle();
+  Command(CmdCopy);
+  ComPtr<IDataObject> clipboard;
+  ASSERT_HR(OleGetClipboard(clipboard.Receive()), S_OK);
+  EXPECT_EQ(BelowHeader(TextOf(clipboard)), BelowHeader(CopiedText(*page, ttx::kPageCells)));
+  FORMATETC linkSource{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Link Source")), nullptr, DVASPECT_CONTENT,
+                       -1, TYMED_ISTREAM};
+  EXPECT_NE(clipboard->QueryGetData(&linkSource), S_OK) << "a page file's copy offers a link";
+  clipboard.Release();
+  DeleteFileW(path.c_str());
 }
 
 }  // namespace

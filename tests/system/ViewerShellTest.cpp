@@ -347,12 +347,7 @@ void WriteOneEmptyPage(const std::wstring& path) {
   ttx::PageFile file;
   file.Pages.resize(1);
   ttx::ClearPageRecord(file.Pages[0]);
-  std::FILE* stream = _wfopen(path.c_str(), L"wb");
-  ASSERT_NE(stream, nullptr);
-  ttx::CStdioByteSink sink(stream);
-  ttx::PageFileFault fault;
-  EXPECT_TRUE(ttx::WritePageFile(file, sink, fault)) << fault.message;
-  std::fclose(stream);
+  ASSERT_TRUE(ttxtest::WritePageFileAt(path, file));
 }
 
 TEST_F(ViewerShellTest, AFileNameOnTheCommandLineOpensThatFileInsteadOfPage100) {

@@ -59,6 +59,17 @@ const ttx::gen::Service& ViewerTest::Service() {
   return service;
 }
 
+testing::AssertionResult WritePageFileAt(const std::wstring& path, const ttx::PageFile& file) {
+  std::FILE* stream = _wfopen(path.c_str(), L"wb");
+  if (!stream) return testing::AssertionFailure() << "cannot create " << testing::PrintToString(path);
+  ttx::CStdioByteSink sink(stream);
+  ttx::PageFileFault fault;
+  const bool written = ttx::WritePageFile(file, sink, fault);
+  std::fclose(stream);
+  if (written) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << fault.message;
+}
+
 const ttx::gen::Page& ViewerTest::PageWithSubPages(int magazine, size_t subPages) {
   for (const ttx::gen::Page& page : Service().pages)
     if (page.magazine == magazine && page.kind == ttx::gen::PageKind::Normal && page.subpages.size() == subPages)

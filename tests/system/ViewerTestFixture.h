@@ -17,6 +17,7 @@
 #include "ComPtr.h"
 #include "LinkCollection.h"
 #include "PageAddress.h"
+#include "PageFile.h"
 #include "PageRecord.h"
 #include "PixelImage.h"
 #include "ServiceModel.h"
@@ -24,6 +25,9 @@
 #include "lumiserver.h"
 
 namespace ttxtest {
+
+// Writes `file` as a page file at `path`.
+testing::AssertionResult WritePageFileAt(const std::wstring& path, const ttx::PageFile& file);
 
 class ViewerTest : public testing::Test {
  protected:

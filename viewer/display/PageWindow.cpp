@@ -11,7 +11,6 @@
 #include "GdiLinkPainter.h"
 #include "LinkDetectors.h"
 #include "OptionsDialog.h"
-#include "PageDataFormats.h"
 #include "PageDropSource.h"
 #include "PageFileStore.h"
 #include "PagePrinter.h"
@@ -1057,14 +1056,15 @@ void CPageWindow::ExtendSelection(POINT point) {
 
 // ---- cells leaving the window ----
 
+// Through a link of the cells: a broadcast page's data carries the live
+// link too.  A page file is no broadcast: its record on screen is rendered.
 HRESULT CPageWindow::MakeCellData(CellRange range, ComPtr<IDataObject>& data) const {
-  ComPtr<CPageDataSource> source;
-  source.Attach(CPageDataSource::Create());
-  if (!source) return E_OUTOFMEMORY;
-  // A format that cannot be made is left out; the others still go.
-  AddPageFormats(*source, ShownRecord(), range, m_settings.fontName, false);
-  data = source.Get();
-  return S_OK;
+  if (!m_linkContainer) return E_UNEXPECTED;
+  ComPtr<CTeletextOleLink> link;
+  link.Attach(m_linkContainer->MakeLink(m_address, range));
+  if (!link) return E_OUTOFMEMORY;
+  return PageFileShown() ? link->BuildDataSourceFrom(ShownRecord(), data.Receive())
+                         : link->BuildDataSource(data.Receive());
 }
 
 void CPageWindow::CopyCells() {

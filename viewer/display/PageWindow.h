@@ -26,9 +26,10 @@
 // and keeps the link container that applications bind their links through.
 //
 // Copy puts the selection's cells (the whole page without one) on the
-// clipboard as text, rich text and a bitmap (rendered into the clipboard
-// when the window goes, so they outlive the viewer); pressing the button in
-// a selection and moving drags the same out to another program.
+// clipboard as text, rich text and a bitmap, and for a broadcast page as a
+// live link (rendered into the clipboard when the window goes, so they
+// outlive the viewer); pressing the button in a selection and moving drags
+// the same out to another program.
 //
 // Not here yet: favourites (their commands go on along the route).
 #pragma once

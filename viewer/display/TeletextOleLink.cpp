@@ -118,14 +118,18 @@ void CTeletextOleLink::RefreshData() {
 }
 
 HRESULT CTeletextOleLink::BuildDataSource(IDataObject** data) {
+  auto page = std::make_unique<PageRecord>();
+  FetchPage(*page, kExactSubPage);
+  return BuildDataSourceFrom(*page, data);
+}
+
+HRESULT CTeletextOleLink::BuildDataSourceFrom(const PageRecord& page, IDataObject** data) {
   if (!data) return E_POINTER;
   *data = nullptr;
   ComPtr<CPageDataSource> built;
   built.Attach(CPageDataSource::Create());
   if (!built) return E_OUTOFMEMORY;
-  auto page = std::make_unique<PageRecord>();
-  FetchPage(*page, kExactSubPage);
-  AddPageFormats(*built, *page, m_cells, m_fontName, m_reveal);
+  AddPageFormats(*built, page, m_cells, m_fontName, m_reveal);
   if (m_address.FileName.empty() && m_includeLinkSource) AddLinkSourceFormats(*built);
   *data = built.Detach();
   return S_OK;

@@ -65,6 +65,9 @@ class CTeletextOleLink final : public CMultiInterfaceObject<IOleObject, IDataObj
   // for the clipboard or a drag; for a broadcast page also the link-source
   // formats through which an application pastes the live link.
   HRESULT BuildDataSource(IDataObject** data);
+  // The same rendered from `page` instead of the server's page: the record
+  // of a page file on screen, which the server does not have.
+  HRESULT BuildDataSourceFrom(const PageRecord& page, IDataObject** data);
 
   const std::wstring& ItemName() const { return m_itemName; }
 
