@@ -24,6 +24,7 @@
 
 #include "BroadcastClock.h"
 #include "ComPtr.h"
+#include "FavoriteItem.h"
 #include "FrameMenus.h"
 #include "HResultAssertions.h"
 #include "HostProcess.h"
@@ -403,10 +404,6 @@ TEST_F(TeletextFrameTest, NavigationCommandsAreEnabledAndCheckedByThePageWindows
   for (UINT command : {CmdGoBack, CmdGoForward, CmdSyncClock}) EXPECT_FALSE(Enabled(command)) << command;
   EXPECT_TRUE(Checked(CmdChannel0));
   EXPECT_FALSE(Checked(CmdChannel1));
-  // Favourites are not the page window's: they go on.
-  for (UINT command : {CmdAddFavorite, CmdOrganizeFavorites})
-    EXPECT_FALSE(m_frame->Router().Route(command)) << command;
-
   m_frame->Router().Route(CmdReveal);
   EXPECT_FALSE(Enabled(CmdReveal)) << "revealed twice";
   m_frame->Router().Route(CmdSelectAll);
@@ -820,6 +817,102 @@ TEST_F(SearchDialogTest, KeywordsOfAnyLengthAndContentReachTheServerAsTyped) {
   ASSERT_NO_FATAL_FAILURE(Find(keywords));
   EXPECT_EQ(m_server->searchPhrase.size(), static_cast<size_t>(GetWindowTextLengthW(Control(IDC_SEARCH_KEYWORDS))));
   EXPECT_EQ(m_server->searchPhrase, keywords.substr(0, m_server->searchPhrase.size()));
+}
+
+
+// ---- the Favorites menu ----
+
+constexpr wchar_t kFavoritesKey[] = L"Software\\Velmor Tessaline\\Teletext Pagoran\\Favorites";
+
+void SetFavorite(const std::wstring& folder, const wchar_t* name, DWORD packed) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, folder.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (name) RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&packed), sizeof packed);
+  RegCloseKey(key);
+}
+
+class FavoritesMenuTest : public TeletextFrameTest {
+ protected:
+  void SetUp() override {
+    TeletextFrameTest::SetUp();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kFavoritesKey);
+    const std::wstring root = kFavoritesKey;
+    SetFavorite(root, L"Index", 0x000001FF);
+    SetFavorite(root + L"\\Empty", nullptr, 0);
+    SetFavorite(root + L"\\News", L"Newsflash", 0x005001FF);
+    SetFavorite(root + L"\\News\\Nothing here", nullptr, 0);
+  }
+  void TearDown() override {
+    TeletextFrameTest::TearDown();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kFavoritesKey);
+  }
+
+  HMENU FavoritesMenu() const {
+    return GetSubMenu(GetMenu(m_frame->Hwnd()), ttx::display::kFavoritesMenuPosition);
+  }
+  // Each item of `menu`: its command (or "popup"/"separator") and the name
+  // of the favourite it carries.
+  static std::vector<std::pair<std::wstring, std::wstring>> MenuItems(HMENU menu) {
+    std::vector<std::pair<std::wstring, std::wstring>> items;
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_DATA | MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+      EXPECT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
+      std::wstring what = info.hSubMenu ? L"popup" : (info.fType & MFT_SEPARATOR) ? L"separator" : std::to_wstring(info.wID);
+      std::wstring name = (info.fType & MFT_OWNERDRAW) && info.dwItemData
+                              ? reinterpret_cast<const ttx::CFavoriteItem*>(info.dwItemData)->Name()
+                              : ItemText(menu, position);
+      items.emplace_back(what, name);
+    }
+    return items;
+  }
+};
+
+TEST_F(FavoritesMenuTest, ListsPagesAndFoldersWithPagesAfterTheTwoCommands) {
+  CreateFrame();
+  const HMENU favorites = FavoritesMenu();
+  ASSERT_NE(favorites, nullptr);
+  using Items = std::vector<std::pair<std::wstring, std::wstring>>;
+  // Empty folders, even below a folder with pages, are left out.
+  EXPECT_EQ(MenuItems(favorites), (Items{{std::to_wstring(CmdAddFavorite), L"&Add to Favorites..."},
+                                     {std::to_wstring(CmdOrganizeFavorites), L"&Organize Favorites..."},
+                                     {L"separator", L""},
+                                     {L"24001", L"Index"},
+                                     {L"popup", L"News"}}));
+  EXPECT_EQ(MenuItems(GetSubMenu(favorites, 4)), (Items{{L"24003", L"Newsflash"}}));
+  EXPECT_TRUE(Enabled(24003));
+  EXPECT_TRUE(Enabled(CmdOrganizeFavorites));
+}
+
+TEST_F(FavoritesMenuTest, AnItemGoesToItsPageAndIsMeasuredInTheMenuFont) {
+  CreateFrame();
+  PostMessageW(m_frame->Hwnd(), WM_COMMAND, 24003, 0);
+  Pump();
+  Pump();
+  EXPECT_EQ(m_frame->PageWindow()->Address().Page, 0x50);
+  EXPECT_EQ(m_frame->PageWindow()->Address().Magazine, 1);
+
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA;
+  ASSERT_TRUE(GetMenuItemInfoW(FavoritesMenu(), 24001, FALSE, &info));
+  MEASUREITEMSTRUCT measure{ODT_MENU, 0, 24001, 0, 0, info.dwItemData};
+  SendMessageW(m_frame->Hwnd(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_GT(measure.itemWidth, 20u);
+  EXPECT_GE(measure.itemHeight, 18u);
+}
+
+TEST_F(FavoritesMenuTest, TheListComesBackWhenFullScreenEnds) {
+  CreateFrame();
+  SendMessageW(m_frame->Hwnd(), WM_COMMAND, CmdToggleFullScreen, 0);
+  Pump();
+  ASSERT_TRUE(m_frame->FullScreen());
+  SendMessageW(m_frame->Hwnd(), WM_COMMAND, CmdToggleFullScreen, 0);
+  Pump();
+  ASSERT_NE(FavoritesMenu(), nullptr);
+  EXPECT_EQ(GetMenuItemCount(FavoritesMenu()), 5);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ namespace {
 struct WindowSearch {
   DWORD processId;
   const wchar_t* className;
+  const wchar_t* title;  // any when null
   HWND found;
 };
 
@@ -113,14 +114,15 @@ BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM context) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, static_cast<int>(std::size(name)));
   if (owner != search.processId || !IsWindowVisible(window) || lstrcmpiW(name, search.className) != 0) return TRUE;
+  if (search.title && WindowText(window) != search.title) return TRUE;
   search.found = window;
   return FALSE;
 }
 
 }  // namespace
 
-HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
-  WindowSearch search{processId, className, nullptr};
+HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title) {
+  WindowSearch search{processId, className, title, nullptr};
   EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }

@@ -60,8 +60,9 @@ struct ViewerWindows {
 ViewerWindows FindViewerWindows();
 
 // A visible top-level window of process `processId` of class `className`
-// (a dialog is "#32770", a pop-up menu "#32768"); null when there is none.
-HWND FindProcessWindow(DWORD processId, const wchar_t* className);
+// (a dialog is "#32770", a pop-up menu "#32768"), captioned `title` when
+// one is given; null when there is none.
+HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title = nullptr);
 std::wstring WindowText(HWND window);
 // The texts of the static controls of `dialog` one after another, each
 // followed by a space: what a message box says.

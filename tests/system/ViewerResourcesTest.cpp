@@ -41,10 +41,10 @@ class MenuTest : public testing::Test {
   HMENU m_menu = nullptr;
 };
 
-TEST_F(MenuTest, TheMenuBarHasFileViewGoAndHelp) {
-  ASSERT_EQ(GetMenuItemCount(m_menu), 4);
-  const std::wstring expected[] = {L"&File", L"&View", L"&Go", L"&Help"};
-  for (UINT position = 0; position < 4; ++position) {
+TEST_F(MenuTest, TheMenuBarHasFileViewGoFavoritesAndHelp) {
+  ASSERT_EQ(GetMenuItemCount(m_menu), 5);
+  const std::wstring expected[] = {L"&File", L"&View", L"&Go", L"F&avorites", L"&Help"};
+  for (UINT position = 0; position < 5; ++position) {
     EXPECT_EQ(MenuText(m_menu, position, MF_BYPOSITION), expected[position]);
     EXPECT_NE(GetSubMenu(m_menu, static_cast<int>(position)), nullptr);
   }
@@ -82,15 +82,15 @@ TEST_F(MenuTest, CommandsCarryTheirTexts) {
       {CmdToggleAlternateCharacterSet, L"Alternate Character Set"},
       {CmdOptions, L"&Options..."},
       {CmdAbout, L"&About Obsidane..."},
+      {CmdAddFavorite, L"&Add to Favorites..."},
+      {CmdOrganizeFavorites, L"&Organize Favorites..."},
   };
   for (const auto& [command, text] : items) {
     SCOPED_TRACE(command);
     EXPECT_EQ(CommandText(m_menu, command), text);
   }
-  // Commands that no menu carries.
-  for (UINT command : {CmdAddFavorite, CmdOrganizeFavorites, CmdExitFullScreen}) {
-    EXPECT_EQ(GetMenuState(m_menu, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
-  }
+  // The context menu's own command, which the menu bar does not carry.
+  EXPECT_EQ(GetMenuState(m_menu, CmdExitFullScreen, MF_BYCOMMAND), static_cast<UINT>(-1));
 }
 
 TEST_F(MenuTest, TheContextMenuIsOnePopupOfPageCommands) {

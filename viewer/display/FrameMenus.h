@@ -19,6 +19,10 @@ inline constexpr int kFastTextMenuPosition = 4;
 // The Go menu's position in the menu bar and the "Channels" submenu's in it.
 inline constexpr int kGoMenuPosition = 2;
 inline constexpr int kChannelsMenuPosition = 15;
+// The Favorites menu's position in the menu bar, and where its list of
+// favourites starts (after Add to Favorites and Organize Favorites).
+inline constexpr int kFavoritesMenuPosition = 3;
+inline constexpr int kFirstFavoritePosition = 2;
 
 // Replaces the items of the "Fast Text" submenu of `menuBar` (menu 19) with
 // `captions` as commands 161 onwards (at most four), and greys the submenu

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FrameMenus.h"
 #include "GdiLinkPainter.h"
 #include "LinkDetectors.h"
 #include "OptionsDialog.h"
@@ -128,6 +129,10 @@ bool CPageWindow::OnCreate(const CREATESTRUCTW&) {
   ReadStationName();
   short stations = 0;
   if (m_connection.Succeeded(m_connection.Server()->GetNumStations(&stations))) m_stationCount = stations;
+
+  m_favorites = std::make_unique<shell::CFavoriteManager>(Hwnd());
+  m_favorites->Load();
+  RebuildFavoritesMenu();
 
   m_history.Add(m_address, m_start);
   ShowPage(m_start, 0, false);
@@ -569,6 +574,12 @@ bool CPageWindow::HandleCommand(UINT id) {
     case CmdExitFullScreen:
       SendFullScreenRequest(false);
       return true;
+    case CmdAddFavorite:
+      AddFavorite();
+      return true;
+    case CmdOrganizeFavorites:
+      OrganizeFavorites();
+      return true;
     default:
       break;
   }
@@ -576,8 +587,9 @@ bool CPageWindow::HandleCommand(UINT id) {
     ChangeChannel(*channel);
     return true;
   }
-  // Favourites are not the window's own: they go on along the route.
-  return false;
+  // The favourites menu's commands are the manager's.  Saving, printing and
+  // opening files are not the window's own: they go on along the route.
+  return m_favorites && m_favorites->HandleCommand(id);
 }
 
 std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
@@ -638,6 +650,7 @@ std::optional<ui::CommandState> CPageWindow::QueryCommandState(UINT id) {
   }
   if (const std::optional<int16_t> channel = ChannelOfCommand(id))
     return ui::CommandState::Check(*channel == m_currentStation);
+  if (m_favorites) return m_favorites->QueryCommandState(id);
   return std::nullopt;
 }
 
@@ -681,6 +694,31 @@ void CPageWindow::OpenHelp() const {
 
 void CPageWindow::OpenMakerSite() const {
   ShellExecuteW(GetParent(Hwnd()), L"open", kMakerSite, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CPageWindow::AddFavorite() {
+  if (!m_favorites) return;
+  m_favorites->AddFavorite(GetParent(Hwnd()), FavoriteAddress(m_address, m_currentStation));
+  RebuildFavoritesMenu();
+}
+
+void CPageWindow::OrganizeFavorites() {
+  if (!m_favorites) return;
+  m_favorites->Organize(GetParent(Hwnd()));
+  RebuildFavoritesMenu();
+}
+
+void CPageWindow::RebuildFavoritesMenu() {
+  const HMENU favorites = GetSubMenu(GetMenu(GetParent(Hwnd())), kFavoritesMenuPosition);
+  if (m_favorites && favorites) m_favorites->RebuildMenu(favorites, kFirstFavoritePosition);
+}
+
+void CPageWindow::OnMeasureItem(UINT, MEASUREITEMSTRUCT& item) {
+  if (!m_favorites || !m_favorites->OnMeasureItem(item)) Default();
+}
+
+void CPageWindow::OnDrawItem(UINT, const DRAWITEMSTRUCT& item) {
+  if (!m_favorites || !m_favorites->OnDrawItem(item)) Default();
 }
 
 void CPageWindow::Refresh() {

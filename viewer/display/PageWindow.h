@@ -31,7 +31,9 @@
 // outlive the viewer); pressing the button in a selection and moving drags
 // the same out to another program.
 //
-// Not here yet: favourites (their commands go on along the route).
+// It owns the favourites manager: Add to Favorites and Organize Favorites
+// run its dialogs and rebuild the frame's Favorites menu, whose commands and
+// owner-drawn items the window passes on to it.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +48,7 @@
 #include "CellSelection.h"
 #include "ComPtr.h"
 #include "CommandTarget.h"
+#include "FavoriteManager.h"
 #include "GdiFlashList.h"
 #include "LinkCollection.h"
 #include "PageAddress.h"
@@ -123,6 +126,10 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   // outlive the window (tests give one that records; the window's own sets
   // the system clock).
   void SetClockSetter(IClockSetter& setter) { m_clockSetter = &setter; }
+  // Lists the favourites in the frame's Favorites menu again (after the
+  // frame made its menu anew).
+  void RebuildFavoritesMenu();
+  const shell::CFavoriteManager* Favorites() const { return m_favorites.get(); }
 
   bool HandleCommand(UINT id) override;
   std::optional<ui::CommandState> QueryCommandState(UINT id) override;
@@ -147,6 +154,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void OnContextMenu(HWND window, POINT point) override;
   void OnChar(wchar_t character, UINT flags) override;
   BOOL OnSetCursor(HWND window, UINT hitTest, UINT mouseMessage) override;
+  void OnMeasureItem(UINT controlId, MEASUREITEMSTRUCT& item) override;
+  void OnDrawItem(UINT controlId, const DRAWITEMSTRUCT& item) override;
 
  private:
   // Registered and private messages: the server's notifications and the
@@ -206,6 +215,8 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   void RevealPage();
   void OpenHelp() const;
   void OpenMakerSite() const;
+  void AddFavorite();
+  void OrganizeFavorites();
   // After a typed digit, Backspace or Escape: three digits show their page.
   void TakeEntryStep();
   void InvalidatePageNumberField();
@@ -275,6 +286,7 @@ class CPageWindow final : public ui::CWnd, public ui::ICommandTarget {
   CLinkClassRegistration m_linkClass;
   ComPtr<CTeletextOleLinkContainer> m_linkContainer;
   ComPtr<IDataObject> m_clipboardData;  // what Copy put on the clipboard last
+  std::unique_ptr<shell::CFavoriteManager> m_favorites;  // made with the window
 };
 
 }  // namespace ttx::display

@@ -299,6 +299,7 @@ void CTeletextFrame::LeaveFullScreen() {
   SetWindowPlacement(Hwnd(), &m_placement);
   SetWindowPos(Hwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
   if (m_pageWindow) m_pageWindow->SetFullScreen(false);
+  if (m_pageWindow) m_pageWindow->RebuildFavoritesMenu();
   BuildFastTextMenu();
   RecalcLayout();
 }
@@ -314,6 +315,22 @@ void CTeletextFrame::OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu)
   if (systemMenu || menu != GetSubMenu(GetMenu(Hwnd()), kGoMenuPosition)) return;
   const bool enabled = Router().QueryState(CmdChannels).enabled;
   EnableMenuItem(menu, kChannelsMenuPosition, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void CTeletextFrame::OnMeasureItem(UINT controlId, MEASUREITEMSTRUCT& item) {
+  if (m_pageWindow && item.CtlType == ODT_MENU) {
+    SendMessageW(m_pageWindow->Hwnd(), WM_MEASUREITEM, controlId, reinterpret_cast<LPARAM>(&item));
+  } else {
+    Default();
+  }
+}
+
+void CTeletextFrame::OnDrawItem(UINT controlId, const DRAWITEMSTRUCT& item) {
+  if (m_pageWindow && item.CtlType == ODT_MENU) {
+    SendMessageW(m_pageWindow->Hwnd(), WM_DRAWITEM, controlId, reinterpret_cast<LPARAM>(&item));
+  } else {
+    Default();
+  }
 }
 
 // ---- toolbar drop-down menus ----

@@ -52,6 +52,9 @@ class CTeletextFrame final : public ui::CFrameWindow {
   void OnChar(wchar_t character, UINT flags) override;
   void OnActivateApp(bool active, DWORD threadId) override;
   void OnInitMenuPopup(HMENU menu, UINT position, bool systemMenu) override;
+  // The favourites' owner-drawn menu items are the page window's to size and draw.
+  void OnMeasureItem(UINT controlId, MEASUREITEMSTRUCT& item) override;
+  void OnDrawItem(UINT controlId, const DRAWITEMSTRUCT& item) override;
   LRESULT OnNotify(const NMHDR& header) override;
 
  private:
