@@ -1,9 +1,11 @@
 #include "Screenshot.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "GdiHandles.h"
+#include "PixelImage.h"
 #include "PngFile.h"
 #include "TestPaths.h"
 #include "TextConversion.h"
@@ -47,6 +49,23 @@ HRESULT SaveArea(HWND source, int left, int top, int width, int height, const st
   return bitmap ? SaveScreenshot(bitmap.Get(), name) : E_FAIL;
 }
 
+// A window of another process repaints after RedrawWindow has returned, the
+// last of its controls a moment later: the copy is taken once two copies a
+// little apart agree.
+HBITMAP CaptureSettledScreenArea(const RECT& area) {
+  ttx::com::CBitmap last(CaptureScreenArea(area));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (last && std::chrono::steady_clock::now() < deadline) {
+    Sleep(100);
+    ttx::com::CBitmap next(CaptureScreenArea(area));
+    if (!next) break;
+    const bool settled = BitmapPixels(next.Get()).pixels == BitmapPixels(last.Get()).pixels;
+    last = std::move(next);
+    if (settled) break;
+  }
+  return last.Detach();
+}
+
 }  // namespace
 
 HBITMAP CaptureScreenArea(const RECT& area) {
@@ -65,7 +84,8 @@ HRESULT SaveWindowScreenshot(HWND window, const std::string& name) {
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return E_INVALIDARG;
   // From the screen's DC: Wine's PrintWindow leaves out child windows and the menu bar.
-  return SaveArea(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, name);
+  ttx::com::CBitmap bitmap(CaptureSettledScreenArea(rect));
+  return bitmap ? SaveScreenshot(bitmap.Get(), name) : E_FAIL;
 }
 
 }  // namespace ttxtest
