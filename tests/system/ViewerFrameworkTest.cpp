@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, AcceleratorTest,
                          });
 
 TEST_F(FrameworkTest, MenuItemsAreGreyedAndCheckedFromTheTargetsWhenTheMenuOpens) {
-  constexpr int kView = 1, kGo = 2, kHelp = 3;
+  constexpr int kView = 1, kGo = 2, kHelp = 4;  // File, View, Go, Favorites, Help
   m_frame.page.states[CmdGoBack] = CommandState::Enable(false);
   m_frame.page.states[CmdGoForward] = {};
   m_frame.page.states[CmdFollowSubPages] = CommandState::Check(true);
