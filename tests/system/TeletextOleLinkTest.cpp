@@ -1,21 +1,25 @@
 // The live OLE link object in the test's own process, without a server:
 // its answers that need no page (class, monikers without a container, the
 // methods it does not take), the rules of DAdvise and which page changes
-// reach its data advise sinks, following the newest subpage or one fixed.
+// reach its data advise sinks, following the newest subpage or one fixed;
+// and the relay that passes the server's page calls on to a link.
 #include <ole2.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "ComPtr.h"
 #include "HResultAssertions.h"
 #include "MultiInterfaceObject.h"
+#include "PageAdviseRelay.h"
 #include "TeletextOleLink.h"
 
 namespace ttxtest {
 namespace {
 
+using ttx::display::CPageAdviseRelay;
 using ttx::display::CTeletextOleLink;
 
 // Counts the data changes it is told of.
@@ -159,6 +163,89 @@ TEST_F(TeletextOleLinkTest, PageChangesReachTheDataSinks) {
     EXPECT_EQ(sink->Changes(), c.notified);
     EXPECT_HR(link->DUnadvise(connection), S_OK);
   }
+}
+
+// A page sink that writes the calls it gets, and its end, into a log.  Like
+// a live link it may hold the relay that serves it, disconnecting and
+// releasing it when it goes, and it may be told to release its own last
+// reference during a call, as a linking application may let a link go
+// while it hears of a change.
+class CLoggingPageSink final : public CMultiInterfaceObject<IPageAdvise> {
+ public:
+  static CLoggingPageSink* Create(std::string& log) { return new CLoggingPageSink(log); }
+
+  void HoldRelay(CPageAdviseRelay* relay) { m_relay = relay; }
+  void ReleaseSelfOnNextCall() { m_releaseSelf = true; }
+
+  STDMETHODIMP PageChanged(BYTE SubPage) noexcept override { return Log("P" + std::to_string(SubPage)); }
+  STDMETHODIMP NumSubPagesChanged() noexcept override { return Log("N"); }
+  STDMETHODIMP SubPageChanged() noexcept override { return Log("S"); }
+
+ private:
+  explicit CLoggingPageSink(std::string& log) : m_log(log) {}
+  ~CLoggingPageSink() override {
+    m_log += "ended ";
+    if (m_relay) {
+      m_relay->Disconnect();
+      m_relay->Release();
+    }
+  }
+  HRESULT Log(const std::string& call) {
+    m_log += call + " ";
+    if (std::exchange(m_releaseSelf, false)) {
+      Release();
+      m_log += "returned ";
+    }
+    return S_OK;
+  }
+  std::string& m_log;
+  CPageAdviseRelay* m_relay = nullptr;
+  bool m_releaseSelf = false;
+};
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+// The server calls its sinks while it holds a lock that unadvising takes
+// too: the relay answers at once and passes the calls on from the message
+// loop, in order; calls posted before Disconnect are dropped.
+TEST_F(TeletextOleLinkTest, RelayPassesCallsOnFromTheMessageLoop) {
+  std::string log;
+  ComPtr<CLoggingPageSink> target;
+  target.Attach(CLoggingPageSink::Create(log));
+  ComPtr<CPageAdviseRelay> relay;
+  relay.Attach(CPageAdviseRelay::Create(*target));
+  ASSERT_NE(relay.Get(), nullptr);
+
+  EXPECT_HR(relay->PageChanged(7), S_OK);
+  EXPECT_HR(relay->NumSubPagesChanged(), S_OK);
+  EXPECT_HR(relay->SubPageChanged(), S_OK);
+  EXPECT_EQ(log, "");
+  PumpMessages();
+  EXPECT_EQ(log, "P7 N S ");
+
+  EXPECT_HR(relay->PageChanged(1), S_OK);
+  relay->Disconnect();
+  EXPECT_HR(relay->PageChanged(2), S_OK);
+  PumpMessages();
+  EXPECT_EQ(log, "P7 N S ");
+}
+
+// A target whose last reference goes during the call the relay passes on
+// (and which then disconnects and releases the relay) ends only after that
+// call has returned.
+TEST_F(TeletextOleLinkTest, RelayKeepsATargetReleasedDuringItsCallUntilItReturns) {
+  std::string log;
+  CLoggingPageSink* target = CLoggingPageSink::Create(log);
+  CPageAdviseRelay* relay = CPageAdviseRelay::Create(*target);
+  ASSERT_NE(relay, nullptr);
+  target->HoldRelay(relay);
+  target->ReleaseSelfOnNextCall();
+  EXPECT_HR(relay->PageChanged(3), S_OK);
+  PumpMessages();
+  EXPECT_EQ(log, "P3 returned ended ");
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CellText.h"
@@ -123,16 +126,19 @@ std::string CopiedText(const ttx::PageRecord& page, ttx::CellRange cells) {
 }
 
 // The application's advise sink: counts data changes and keeps the text
-// of the last one.
+// of the last one.  It may be told to let the link go on the first change,
+// inside the notification.
 class CDataChangeSink final : public CMultiInterfaceObject<IAdviseSink> {
  public:
   static CDataChangeSink* Create() { return new CDataChangeSink(); }
 
   int Changes() const { return m_changes; }
   const std::string& LastText() const { return m_lastText; }
+  void LetGoOnChange(ComPtr<IDataObject>& link) { m_letGo = &link; }
 
   STDMETHODIMP_(void) OnDataChange(FORMATETC*, STGMEDIUM* medium) noexcept override {
     if (medium && medium->tymed == TYMED_HGLOBAL && medium->hGlobal) m_lastText = GlobalText(medium->hGlobal);
+    if (ComPtr<IDataObject>* link = std::exchange(m_letGo, nullptr)) link->Release();
     ++m_changes;
   }
   STDMETHODIMP_(void) OnViewChange(DWORD, LONG) noexcept override {}
@@ -144,6 +150,42 @@ class CDataChangeSink final : public CMultiInterfaceObject<IAdviseSink> {
   CDataChangeSink() = default;
   std::atomic<int> m_changes{0};
   std::string m_lastText;
+  ComPtr<IDataObject>* m_letGo = nullptr;
+};
+
+// Ends the test process with a message when the test thread has not got
+// through a step in time: threads that wait for each other never return to
+// report it.
+class CStepWatch {
+ public:
+  CStepWatch(const char* step, std::chrono::milliseconds limit)
+      : m_step(step), m_limit(static_cast<DWORD>(limit.count())), m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    m_thread = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+  }
+  ~CStepWatch() {
+    SetEvent(m_done);
+    if (m_thread) WaitForSingleObject(m_thread, INFINITE);
+    if (m_thread) CloseHandle(m_thread);
+    CloseHandle(m_done);
+  }
+  CStepWatch(const CStepWatch&) = delete;
+  CStepWatch& operator=(const CStepWatch&) = delete;
+
+ private:
+  static DWORD WINAPI Watch(void* self) {
+    const auto* watch = static_cast<CStepWatch*>(self);
+    if (WaitForSingleObject(watch->m_done, watch->m_limit) == WAIT_TIMEOUT) {
+      std::fprintf(stderr, "%s did not end within %lu ms: the processes wait for each other\n", watch->m_step,
+                   static_cast<unsigned long>(watch->m_limit));
+      std::fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+  }
+  const char* m_step;
+  DWORD m_limit;
+  HANDLE m_done;
+  HANDLE m_thread = nullptr;
 };
 
 constexpr ttx::CellRange kRows5To9{5, 3, 9, 41};
@@ -266,6 +308,35 @@ TEST_F(ViewerOleLinkTest, DataAdviseNotifiesWhenPage100Changes) {
   EXPECT_HR(data->DUnadvise(connection), OLE_E_NOCONNECTION);
 }
 
+// The server tells the viewer of a change while it holds its page-sink
+// lock; an application that lets the link go inside the data change makes
+// the link unadvise.  The viewer must not do that inside the server's call
+// (it then waited for the server, and the server for it, for ever).
+TEST_F(ViewerOleLinkTest, LinkLetGoDuringItsDataChangeEndsAndTheViewerGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(StartViewer());
+  const std::optional<ttx::PageRecord> page = FetchPage(1, 0x00);
+  ASSERT_TRUE(page.has_value()) << "the server has no page 100";
+  ComPtr<IDataObject> data;
+  ASSERT_HR(Bind(kRows5To9Item, data), S_OK);
+  ComPtr<CDataChangeSink> sink;
+  sink.Attach(CDataChangeSink::Create());
+  FORMATETC text = TextFormat();
+  DWORD connection = 0;
+  ASSERT_HR(data->DAdvise(&text, 0, sink, &connection), S_OK);
+  sink->LetGoOnChange(data);
+  {
+    const CStepWatch watch("letting the link go during its data change", kLimit);
+    EXPECT_TRUE(PumpUntil([&] { return sink->Changes() > 0; }, kLimit)) << "no data change while page 100 was received";
+  }
+  EXPECT_EQ(data.Get(), nullptr);
+
+  // The viewer and the server still answer: a new link of the same cells
+  // advises and has their text.
+  ComPtr<IDataObject> again;
+  ASSERT_HR(Bind(kRows5To9Item, again), S_OK);
+  EXPECT_EQ(TextOf(again), CopiedText(*page, kRows5To9));
+}
+
 TEST_F(ViewerOleLinkTest, DoVerbBringsTheViewerToTheLinkedPage) {
   ASSERT_NO_FATAL_FAILURE(StartViewer());
   ASSERT_NO_FATAL_FAILURE(GoTo(2, 0x00));
@@ -276,10 +347,7 @@ TEST_F(ViewerOleLinkTest, DoVerbBringsTheViewerToTheLinkedPage) {
   SaveScreen("ole-link-doverb-page-100");
 }
 
-// Disabled: in about one run of five, binding the page-300 item while the
-// second viewer runs never returns (the call into the first viewer's
-// container waits for ever); under investigation.
-TEST_F(ViewerOleLinkTest, DISABLED_SecondViewerLeavesTheRegistrationToTheFirst) {
+TEST_F(ViewerOleLinkTest, SecondViewerLeavesTheRegistrationToTheFirst) {
   ASSERT_NO_FATAL_FAILURE(StartViewer());
   ASSERT_NO_FATAL_FAILURE(GoTo(2, 0x00));
   CViewerProcess second;

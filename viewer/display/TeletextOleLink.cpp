@@ -90,12 +90,12 @@ void CTeletextOleLink::AdvisePage() {
 }
 
 void CTeletextOleLink::UnAdvisePage() {
+  // Disconnected first: nothing reaches a link that is going.
+  CPageAdviseRelay* relay = std::exchange(m_relay, nullptr);
+  if (relay) relay->Disconnect();
   if (m_pageCookie != kNoCookie && m_server) m_server->UnAdvisePage(&m_pageCookie);
   m_pageCookie = kNoCookie;
-  if (CPageAdviseRelay* relay = std::exchange(m_relay, nullptr)) {
-    relay->Disconnect();
-    relay->Release();
-  }
+  if (relay) relay->Release();
 }
 
 // ---- data ----

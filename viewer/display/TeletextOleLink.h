@@ -15,7 +15,8 @@
 //   the link disconnects and unadvises on its final release, so that a link
 //   nobody uses any more is released rather than kept alive by the server.
 // - Everything runs on the viewer's user-interface thread (an STA): the
-//   server's notifications arrive there through COM.
+//   server's notifications arrive there through COM, and the relay passes
+//   them on from the message loop, after the server's call has returned.
 #pragma once
 
 #include <ole2.h>
