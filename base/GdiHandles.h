@@ -1,11 +1,13 @@
 // Owners of GDI handles: each deletes or releases what it holds when it ends,
 // and a selection puts the DC's previous object back.  Declare a selection
 // after the object it selects, so that the object is deselected before it is
-// deleted.  Also the solid fill that needs no brush object at all.
+// deleted.  Also the solid fill that needs no brush object at all, and the
+// metrics of a face on the screen.
 #pragma once
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace ttx::com {
@@ -92,6 +94,20 @@ class CSelection {
 inline void FillSolidRect(HDC dc, const RECT& rect, COLORREF colour) {
   SetDCBrushColor(dc, colour);
   FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+// The metrics of `faceName` at `pointSize` points on the screen (the face
+// GDI matches when the name is not installed).
+inline TEXTMETRICW ScreenFontMetrics(const std::wstring& faceName, int pointSize) {
+  CWindowDc screen(nullptr);
+  LOGFONTW face{};
+  face.lfHeight = -MulDiv(pointSize, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
+  faceName.copy(face.lfFaceName, LF_FACESIZE - 1);
+  CFont font(CreateFontIndirectW(&face));
+  CSelection selection(screen.Get(), font.Get());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(screen.Get(), &metrics);
+  return metrics;
 }
 
 }  // namespace ttx::com

@@ -24,7 +24,6 @@ namespace ttx::display {
 namespace {
 
 constexpr int kBitmapPointSize = 10;
-constexpr int kPointsPerInch = 72;
 
 FORMATETC GlobalFormat(CLIPFORMAT format) { return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
@@ -139,16 +138,7 @@ CLIPFORMAT RichTextClipboardFormat() {
 }
 
 SIZE PageBitmapSize(CellRange range, const std::wstring& fontName) {
-  com::CWindowDc screen(nullptr);
-  LOGFONTW face{};
-  face.lfHeight = -MulDiv(kBitmapPointSize, GetDeviceCaps(screen.Get(), LOGPIXELSY), kPointsPerInch);
-  fontName.copy(face.lfFaceName, LF_FACESIZE - 1);
-  com::CFont font(CreateFontIndirectW(&face));
-  TEXTMETRICW metrics{};
-  {
-    com::CSelection selection(screen.Get(), font.Get());
-    GetTextMetricsW(screen.Get(), &metrics);
-  }
+  const TEXTMETRICW metrics = com::ScreenFontMetrics(fontName, kBitmapPointSize);
   const int columns = range.LastColumn - range.FirstColumn + 1;
   const int rows = range.LastRow - range.FirstRow + 1;
   return {MulDiv(metrics.tmHeight * 40, columns, 39), MulDiv(metrics.tmHeight * 30, rows, 25)};

@@ -5,6 +5,7 @@
 
 #include "FontFamilies.h"
 #include "FrameMenus.h"
+#include "GdiHandles.h"
 #include "RegKey.h"
 #include "ResourceString.h"
 #include "TtMessages.h"
@@ -27,17 +28,7 @@ constexpr size_t kMaxFontItems = 10;
 // 48 columns and 25 rows of 12-point Courier New, the frame and a scroll
 // bar around them; centred on the screen.
 RECT InitialRect() {
-  HDC screen = GetDC(nullptr);
-  LOGFONTW logFont{};
-  logFont.lfHeight = -MulDiv(12, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  lstrcpynW(logFont.lfFaceName, L"Courier New", LF_FACESIZE);
-  HFONT font = CreateFontIndirectW(&logFont);
-  HGDIOBJ previous = SelectObject(screen, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, previous);
-  DeleteObject(font);
-  ReleaseDC(nullptr, screen);
+  const TEXTMETRICW metrics = com::ScreenFontMetrics(L"Courier New", 12);
   const int width = 48 * metrics.tmAveCharWidth + 2 * GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXVSCROLL);
   const int height = GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYCAPTION) + 25 * metrics.tmHeight + 20;
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
