@@ -119,18 +119,6 @@ bool HasDialog(DWORD processId) {
   return search.found;
 }
 
-BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
-  reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(WindowText(child));
-  return TRUE;
-}
-
-// The texts of the child windows of `window`.
-std::vector<std::wstring> ChildTexts(HWND window) {
-  std::vector<std::wstring> texts;
-  EnumChildWindows(window, &CollectText, reinterpret_cast<LPARAM>(&texts));
-  return texts;
-}
-
 class ViewerTelephonyTest : public ViewerTest {
  protected:
   static void SetUpTestSuite() {
@@ -269,8 +257,8 @@ TEST_F(ViewerTelephonyTest, ANumberOnThePageAsksAndYesHasTheCallManagerCallItInI
   EXPECT_HR(SaveWindowScreenshot(box, "viewer-dial-confirmation"), S_OK);
   EXPECT_EQ(WindowText(box), ViewerString(IDS_APPLICATION_NAME));
   const std::wstring question = L"Would you like Teletext to call '" + ttx::Widen(kNumber) + L"' using your Call Manager?";
-  const std::vector<std::wstring> texts = ChildTexts(box);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), question), texts.end()) << testing::PrintToString(texts);
+  const std::wstring texts = DialogText(box);
+  EXPECT_NE(texts.find(question), std::wstring::npos) << testing::PrintToString(texts);
   Answer(box, IDYES);
   EXPECT_TRUE(WaitFor([&] { return !CallRequests().empty(); }, kLimit)) << "no call requested";
   EXPECT_EQ(CallRequests(), std::vector<std::string>{kCall});
