@@ -404,5 +404,19 @@ TEST(FavoriteMoveTest, AFolderCannotMoveIntoItselfOrBelowItself) {
   for (const auto& move : cases) EXPECT_EQ(CanMoveInto(move.node, move.target), move.allowed) << move.what;
 }
 
+// The menu's item data are checked against the tree by address alone.
+TEST(FavoriteMoveTest, OnlyTheTreesOwnNodesAreNodesOfIt) {
+  CFavoriteFolder root(L"Favorites");
+  auto& folder = static_cast<CFavoriteFolder&>(root.AddChild(std::make_unique<CFavoriteFolder>(L"A")));
+  CFavoriteItem& page = folder.AddChild(std::make_unique<CFavoriteItem>(L"page", Page(1, 0x00)));
+  CFavoriteItem elsewhere(L"page", Page(1, 0x00));
+  EXPECT_TRUE(IsNodeOf(root, &root));
+  EXPECT_TRUE(IsNodeOf(root, &folder));
+  EXPECT_TRUE(IsNodeOf(root, &page));
+  EXPECT_FALSE(IsNodeOf(root, &elsewhere));
+  EXPECT_FALSE(IsNodeOf(root, nullptr));
+  EXPECT_FALSE(IsNodeOf(folder, &root));
+}
+
 }  // namespace
 }  // namespace ttx

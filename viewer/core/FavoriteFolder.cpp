@@ -74,4 +74,13 @@ bool IsUsableFolderName(const std::wstring& name) {
 
 bool CanMoveInto(const CFavoriteItem& node, const CFavoriteFolder& target) { return !node.Contains(target); }
 
+bool IsNodeOf(const CFavoriteItem& tree, const void* candidate) {
+  if (&tree == candidate) return true;
+  if (!tree.IsFolder()) return false;
+  for (const std::unique_ptr<CFavoriteItem>& child : static_cast<const CFavoriteFolder&>(tree).Children()) {
+    if (IsNodeOf(*child, candidate)) return true;
+  }
+  return false;
+}
+
 }  // namespace ttx

@@ -61,4 +61,9 @@ bool IsUsableFolderName(const std::wstring& name);
 // would leave the tree with its subtree.
 bool CanMoveInto(const CFavoriteItem& node, const CFavoriteFolder& target);
 
+// `candidate` is `tree` or one of its nodes.  Only addresses are compared,
+// `candidate` is never followed: a menu item's data may point at a node that
+// has gone.
+bool IsNodeOf(const CFavoriteItem& tree, const void* candidate);
+
 }  // namespace ttx

@@ -14,8 +14,8 @@ namespace ttx::shell {
 namespace {
 
 constexpr wchar_t kParentPath[] = L"Software\\Velmor Tessaline\\Teletext Pagoran";
-constexpr wchar_t kRootPath[] = L"Software\\Velmor Tessaline\\Teletext Pagoran\\Favorites";
 constexpr wchar_t kRootKeyName[] = L"Favorites";
+std::wstring RootPath() { return std::wstring(kParentPath) + L"\\" + kRootKeyName; }
 constexpr COLORREF kMaskColour = RGB(0, 128, 128);
 constexpr int kImageSize = 16;
 
@@ -30,15 +30,6 @@ HIMAGELIST CreateImages() {
   return images;
 }
 
-bool IsInTree(const CFavoriteItem& tree, const CFavoriteItem* candidate) {
-  if (&tree == candidate) return true;
-  if (!tree.IsFolder()) return false;
-  for (const std::unique_ptr<CFavoriteItem>& child : static_cast<const CFavoriteFolder&>(tree).Children()) {
-    if (IsInTree(*child, candidate)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 CFavoriteManager::CFavoriteManager(HWND owner)
@@ -50,12 +41,12 @@ CFavoriteManager::~CFavoriteManager() {
 
 void CFavoriteManager::Load() {
   m_root.Clear();
-  const std::unique_ptr<CFavoriteRegistryKey> key = CFavoriteRegistryKey::Open(HKEY_CURRENT_USER, kRootPath);
+  const std::unique_ptr<CFavoriteRegistryKey> key = CFavoriteRegistryKey::Open(HKEY_CURRENT_USER, RootPath());
   if (key) m_root.Load(*key, kRootKeyName);
 }
 
 void CFavoriteManager::Save() const {
-  RegDeleteTreeW(HKEY_CURRENT_USER, kRootPath);
+  RegDeleteTreeW(HKEY_CURRENT_USER, RootPath().c_str());
   if (const std::unique_ptr<CFavoriteRegistryKey> parent = CFavoriteRegistryKey::Create(HKEY_CURRENT_USER, kParentPath))
     m_root.Save(*parent);
 }
@@ -85,7 +76,7 @@ void CFavoriteManager::RebuildMenu(HMENU menu, int firstPosition) {
 
 const CFavoriteItem* CFavoriteManager::MenuNode(UINT controlType, ULONG_PTR data) const {
   const auto* node = reinterpret_cast<const CFavoriteItem*>(data);
-  return controlType == ODT_MENU && node && IsInTree(m_root, node) ? node : nullptr;
+  return controlType == ODT_MENU && node && IsNodeOf(m_root, node) ? node : nullptr;
 }
 
 bool CFavoriteManager::OnMeasureItem(MEASUREITEMSTRUCT& item) const {
@@ -103,7 +94,7 @@ bool CFavoriteManager::OnDrawItem(const DRAWITEMSTRUCT& item) const {
 bool CFavoriteManager::HandleCommand(UINT id) {
   if (id < TTX_FAVORITE_COMMAND_FIRST || id > TTX_FAVORITE_COMMAND_LAST) return false;
   const CFavoriteItem* node = FindMenuItemNode(GetMenu(GetParent(m_owner)), id);
-  if (node && IsInTree(m_root, node)) PostMessageW(m_owner, TtMessages::Get().GotoPage, node->PackedAddress(), 0);
+  if (node && IsNodeOf(m_root, node)) PostMessageW(m_owner, TtMessages::Get().GotoPage, node->PackedAddress(), 0);
   return true;
 }
 
